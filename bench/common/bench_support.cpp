@@ -1,0 +1,53 @@
+#include "common/bench_support.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+double median_ms(const std::function<void()> &fn, int runs, int warmup)
+{
+    for (int i = 0; i < warmup; ++i)
+        fn();
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        fn();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+static bool report(const char *kind, const QString &name, double v, double target)
+{
+    const bool pass = v <= target;
+    std::printf("RESULT %s %s=%.3f target=%.3f %s\n", qPrintable(name), kind, v, target,
+                pass ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    return pass;
+}
+
+bool report_ratio(const QString &name, double ratio, double target)
+{
+    return report("ratio", name, ratio, target);
+}
+
+bool report_value(const QString &name, double value, double target)
+{
+    return report("value", name, value, target);
+}
+
+} // namespace bench

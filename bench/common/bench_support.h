@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// Small helpers shared by the benchmarks: repeated timing and the RESULT line scripts read.
+namespace bench {
+
+// Runs fn `runs` times after `warmup` untimed runs; answers the median in milliseconds.
+double median_ms(const std::function<void()> &fn, int runs, int warmup = 2);
+
+double median(std::vector<double> values);
+
+// Prints `RESULT <name> ratio=<v> target=<t> PASS|FAIL` (lower is better).
+bool report_ratio(const QString &name, double ratio, double target);
+// Prints `RESULT <name> value=<v> target=<t> PASS|FAIL` for an absolute figure (lower is better).
+bool report_value(const QString &name, double value, double target);
+
+} // namespace bench

@@ -1,0 +1,41 @@
+#include "core/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString &override_dir()
+{
+    static QString dir;
+    return dir;
+}
+} // namespace
+
+namespace app_paths {
+
+QString base_dir()
+{
+    if (!override_dir().isEmpty())
+        return override_dir();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+void set_base_dir(const QString &path) { override_dir() = path; }
+
+QString scripts_dir() { return base_dir() + QStringLiteral("/scripts"); }
+QString editor_data_dir() { return base_dir() + QStringLiteral("/data/editor"); }
+QString assets_dir() { return base_dir() + QStringLiteral("/assets"); }
+QString icons_dir() { return assets_dir() + QStringLiteral("/icons"); }
+QString fonts_dir() { return assets_dir() + QStringLiteral("/fonts"); }
+
+QString icon_path(const QString &file_name)
+{
+    const QString path = icons_dir() + QLatin1Char('/') + file_name;
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable() ? path : QString();
+}
+
+} // namespace app_paths

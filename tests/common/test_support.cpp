@@ -1,0 +1,51 @@
+#include "common/test_support.h"
+
+#include "core/app_paths.h"
+#include "core/config.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> &temp_dir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+} // namespace
+
+namespace test_support {
+
+void isolate()
+{
+    if (!temp_dir()) {
+        temp_dir() = std::make_unique<QTemporaryDir>();
+        const QString root = temp_dir()->path();
+        QDir().mkpath(root + QStringLiteral("/home/.config"));
+        qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/home/.config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home/.local/share")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/home/.cache")));
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           root + QStringLiteral("/settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           root + QStringLiteral("/settings"));
+        const QString runtime = runtime_dir();
+        if (!runtime.isEmpty())
+            app_paths::set_base_dir(runtime);
+    }
+    config().reopen();
+    config().clear();
+}
+
+QString temp_root() { return temp_dir() ? temp_dir()->path() : QString(); }
+
+QString runtime_dir() { return qEnvironmentVariable("QRV_TEST_RUNTIME_DIR"); }
+
+} // namespace test_support
