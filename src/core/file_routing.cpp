@@ -1,0 +1,58 @@
+#include "core/file_routing.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+bool has_suffix(const QString &path, const QStringList &suffixes)
+{
+    const QString lower = path.toLower();
+    for (const QString &s : suffixes)
+        if (lower.endsWith(s))
+            return true;
+    return false;
+}
+
+const QStringList &picker_images()
+{
+    static const QStringList list{QStringLiteral(".png"), QStringLiteral(".jpg"),
+                                  QStringLiteral(".jpeg"), QStringLiteral(".bmp")};
+    return list;
+}
+
+} // namespace
+
+namespace file_routing {
+
+FileKind for_command_line(const QString &path)
+{
+    if (has_suffix(path, picker_images()))
+        return FileKind::Image;
+    if (has_suffix(path, {QStringLiteral(".lua")}))
+        return FileKind::Lua;
+    return FileKind::Unsupported;
+}
+
+FileKind for_hand_off(const QString &path)
+{
+    return has_suffix(path, picker_images()) ? FileKind::Image : FileKind::Lua;
+}
+
+FileKind for_drop(const QString &path)
+{
+    const QString ext = lower_extension(path);
+    if (picker_images().contains(ext) || ext == QLatin1String(".gif"))
+        return FileKind::Image;
+    if (ext == QLatin1String(".lua"))
+        return FileKind::Lua;
+    return FileKind::Unsupported;
+}
+
+QString lower_extension(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
+}
+
+} // namespace file_routing
