@@ -1,0 +1,94 @@
+#include "ui/skin/fonts.h"
+
+#include "core/app_paths.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcFonts, "qrv.fonts")
+
+namespace {
+
+QStringList &loaded_fonts()
+{
+    static QStringList families;
+    return families;
+}
+
+bool contains_family(const QStringList &families, const QString &family)
+{
+    return families.contains(family, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+const QStringList &builtin_font_families()
+{
+    static const QStringList families{
+        QStringLiteral("JetBrains Mono"),
+        QStringLiteral("Fira Code"),
+        QStringLiteral("Source Code Pro"),
+        QStringLiteral("Cascadia Code"),
+        QStringLiteral("Hack"),
+        QStringLiteral("Ubuntu Mono"),
+        QStringLiteral("Iosevka"),
+        QStringLiteral("Inconsolata"),
+    };
+    return families;
+}
+
+const QStringList &system_font_families()
+{
+    static const QStringList families{
+        QStringLiteral("Menlo"),       QStringLiteral("Monaco"),
+        QStringLiteral("Consolas"),    QStringLiteral("SF Mono"),
+        QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono"),
+    };
+    return families;
+}
+
+QStringList load_fonts_from(const QString &folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return loaded_fonts();
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            qCWarning(lcFonts) << "font file rejected:" << file;
+            continue;
+        }
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!loaded_fonts().contains(family))
+                loaded_fonts() << family;
+        }
+    }
+    return loaded_fonts();
+}
+
+QStringList init_fonts()
+{
+    return load_fonts_from(app_paths::fonts_dir());
+}
+
+QStringList get_loaded_fonts()
+{
+    return loaded_fonts();
+}
+
+QStringList get_available_fonts()
+{
+    const QStringList known = QFontDatabase::families();
+    QStringList out;
+    for (const QString &family : builtin_font_families()) {
+        if (contains_family(known, family) || contains_family(loaded_fonts(), family))
+            out << family;
+    }
+    for (const QString &family : system_font_families()) {
+        if (contains_family(known, family) && !out.contains(family))
+            out << family;
+    }
+    return out;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Programming fonts shipped beside the program, in assets/fonts.
+
+// Loads every .ttf of the fonts folder into the application font database and keeps the
+// families it provides; call after the application object exists. A missing folder loads
+// nothing. Returns the families loaded so far in this process.
+QStringList init_fonts();
+// Loads the .ttf files of one folder; the families are added to the loaded list once each.
+QStringList load_fonts_from(const QString &folder);
+// The families loaded by init_fonts(), without duplicates, in loading order.
+QStringList get_loaded_fonts();
+// The programming families Qt knows: shipped ones first (in their fixed order), then the
+// system ones not yet listed.
+QStringList get_available_fonts();
+
+// The fixed preference lists the two halves of get_available_fonts() are drawn from.
+const QStringList &builtin_font_families();
+const QStringList &system_font_families();

@@ -1,0 +1,35 @@
+#include "ui/skin/icons.h"
+
+#include "core/app_paths.h"
+
+#include <QImageReader>
+
+namespace {
+
+// Names come from code, but a path that climbs out of the icons folder is never followed.
+bool is_safe_name(const QString &file_name)
+{
+    return !file_name.isEmpty() && !file_name.startsWith(QLatin1Char('/')) &&
+           !file_name.contains(QLatin1String("..")) && !file_name.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
+bool has_icon(const QString &file_name)
+{
+    return is_safe_name(file_name) && !app_paths::icon_path(file_name).isEmpty();
+}
+
+QIcon load_icon(const QString &file_name)
+{
+    if (!is_safe_name(file_name))
+        return {};
+    const QString path = app_paths::icon_path(file_name);
+    if (path.isEmpty())
+        return {};
+    // QIcon accepts any path and only fails when painted; check the file decodes first.
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return {};
+    return QIcon(path);
+}
