@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QVariantMap>
+
+// A format's configuration: setting key to current value.
+using FormatConfig = QVariantMap;
