@@ -1,0 +1,83 @@
+#include "network/singleton_client.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpSocket>
+
+namespace {
+
+// An answer to our three tiny requests never needs more than this.
+constexpr qsizetype MAX_REPLY_BYTES = 64 * 1024;
+
+std::optional<SingletonReply> parse_reply(const QByteArray &data)
+{
+    const qsizetype eol = data.indexOf("\r\n");
+    if (eol < 0)
+        return std::nullopt;
+    const QList<QByteArray> status_line = data.left(eol).split(' ');
+    if (status_line.size() < 2 || !status_line[0].startsWith("HTTP/"))
+        return std::nullopt;
+    bool ok = false;
+    const int status = status_line[1].toInt(&ok);
+    if (!ok || status < 100 || status > 599)
+        return std::nullopt;
+    const qsizetype head_end = data.indexOf("\r\n\r\n");
+    if (head_end < 0)
+        return std::nullopt;
+    SingletonReply reply;
+    reply.status = status;
+    reply.body = data.mid(head_end + 4);
+    const QList<QByteArray> headers = data.mid(eol + 2, head_end - eol - 2).split('\n');
+    for (const QByteArray &header : headers) {
+        const qsizetype colon = header.indexOf(':');
+        if (colon > 0 && header.left(colon).trimmed().toLower() == "content-length") {
+            const qsizetype length = header.mid(colon + 1).trimmed().toLongLong(&ok);
+            if (ok && length >= 0 && length < reply.body.size())
+                reply.body.truncate(length);
+        }
+    }
+    return reply;
+}
+
+} // namespace
+
+std::optional<SingletonReply> singleton_request(const QByteArray &method, const QByteArray &path,
+                                                const QByteArray &body, int port, int timeout_ms)
+{
+    if (port <= 0 || port > 65535)
+        return std::nullopt;
+    const QDeadlineTimer deadline(timeout_ms);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return std::nullopt;
+
+    QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
+    request += "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    if (method == "POST") {
+        request += "Content-Type: text/plain; charset=utf-8\r\n";
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    }
+    request += "\r\n";
+    request += body;
+    socket.write(request);
+
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState) {
+        if (deadline.hasExpired())
+            return std::nullopt;
+        if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            if (deadline.hasExpired())
+                return std::nullopt;
+            continue;
+        }
+        received += socket.readAll();
+        if (received.size() > MAX_REPLY_BYTES)
+            return std::nullopt;
+    }
+    received += socket.readAll();
+    return parse_reply(received);
+}

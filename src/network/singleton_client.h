@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+struct SingletonReply
+{
+    int status = 0;
+    QByteArray body;
+};
+
+// One blocking HTTP/1.0 request to 127.0.0.1:port, the whole exchange bounded by timeout_ms.
+// No value when the connection fails, times out or the answer is not HTTP.
+std::optional<SingletonReply> singleton_request(const QByteArray &method, const QByteArray &path,
+                                                const QByteArray &body, int port, int timeout_ms);
