@@ -1,0 +1,223 @@
+#include "core/lua/lua_state.h"
+
+#include "core/lua/lua_convert.h"
+#include "core/lua/lua_stack_guard.h"
+
+#include <QMutexLocker>
+
+#include <cstdlib>
+
+namespace {
+
+// Instructions between two looks at the clock: cheap enough to be invisible, frequent enough to
+// stop a tight loop within milliseconds of its deadline.
+constexpr int HOOK_INSTRUCTION_COUNT = 4096;
+
+// The allocator keeps the life record weakly: a raw pointer whose target the LuaState keeps
+// alive until after lua_close. The shared owner is parked in a registry-free side table.
+struct LifeHolder
+{
+    std::weak_ptr<LuaStateLife> weak;
+    LuaStateLife *life;
+};
+
+void *capped_alloc(void *ud, void *ptr, size_t osize, size_t nsize)
+{
+    auto *holder = static_cast<LifeHolder *>(ud);
+    LuaStateLife *life = holder->life;
+    if (nsize == 0) {
+        std::free(ptr);
+        life->memory_used -= ptr ? osize : 0;
+        return nullptr;
+    }
+    const std::size_t old_size = ptr ? osize : 0;
+    const bool enforce = life->protected_depth > 0 && life->host_depth == 0;
+    if (enforce && nsize > old_size && life->memory_limit > 0 &&
+        life->memory_used - old_size + nsize > life->memory_limit)
+        return nullptr;
+    void *grown = std::realloc(ptr, nsize);
+    if (grown)
+        life->memory_used = life->memory_used - old_size + nsize;
+    return grown;
+}
+
+void time_hook(lua_State *L, lua_Debug *)
+{
+    void *ud = nullptr;
+    lua_getallocf(L, &ud);
+    LuaStateLife *life = static_cast<LifeHolder *>(ud)->life;
+    if (!life->deadline_active || life->host_depth > 0)
+        return;
+    if (std::chrono::steady_clock::now() < life->deadline)
+        return;
+    life->timed_out = true;
+    luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
+}
+
+int panic_handler(lua_State *L)
+{
+    // Only reachable through an error outside any protected call, which the layer avoids.
+    qFatal("unprotected Lua error: %s", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<LuaStateLife> LuaStateLife::of(lua_State *L)
+{
+    if (!L)
+        return nullptr;
+    void *ud = nullptr;
+    if (lua_getallocf(L, &ud) != capped_alloc || !ud)
+        return nullptr;
+    return static_cast<LifeHolder *>(ud)->weak.lock();
+}
+
+LuaState::LuaState(std::size_t memory_limit, int time_limit_ms)
+    : m_life(std::make_shared<LuaStateLife>())
+{
+    m_life->memory_limit = memory_limit;
+    m_life->time_limit_ms = time_limit_ms;
+    auto *holder = new LifeHolder{m_life, m_life.get()};
+    lua_State *L = lua_newstate(capped_alloc, holder);
+    if (!L) {
+        delete holder;
+        qFatal("cannot create a Lua state");
+    }
+    lua_atpanic(L, panic_handler);
+    luaL_openlibs(L);
+    lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
+    m_life->L = L;
+}
+
+LuaState::~LuaState()
+{
+    QMutexLocker lock(&m_life->mutex);
+    lua_State *L = m_life->L;
+    if (!L)
+        return;
+    void *ud = nullptr;
+    lua_getallocf(L, &ud);
+    m_life->L = nullptr;
+    lua_close(L);
+    delete static_cast<LifeHolder *>(ud);
+}
+
+void LuaState::set_memory_limit(std::size_t bytes)
+{
+    QMutexLocker lock(&m_life->mutex);
+    m_life->memory_limit = bytes;
+}
+
+void LuaState::set_time_limit_ms(int ms)
+{
+    QMutexLocker lock(&m_life->mutex);
+    m_life->time_limit_ms = ms;
+}
+
+std::optional<QString> LuaState::pcall(lua_State *L, int nargs, int nresults)
+{
+    std::shared_ptr<LuaStateLife> life = LuaStateLife::of(L);
+    LuaStateLife *raw = life.get();
+    const int saved_host_depth = raw ? raw->host_depth : 0;
+    bool outermost = false;
+    if (raw) {
+        outermost = raw->protected_depth == 0;
+        ++raw->protected_depth;
+        raw->host_depth = 0;
+        if (outermost && raw->time_limit_ms > 0) {
+            raw->timed_out = false;
+            raw->deadline_active = true;
+            raw->deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(raw->time_limit_ms);
+        }
+    }
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    if (raw) {
+        --raw->protected_depth;
+        raw->host_depth = saved_host_depth;
+        if (outermost)
+            raw->deadline_active = false;
+    }
+    if (status == 0)
+        return std::nullopt;
+    QString message =
+        status == LUA_ERRMEM ? QStringLiteral("not enough memory") : error_message(L, -1);
+    if (status == LUA_ERRMEM && lua_isstring(L, -1))
+        message = error_message(L, -1);
+    lua_pop(L, 1);
+    return message;
+}
+
+std::optional<QString> LuaState::load(lua_State *L, const QByteArray &code,
+                                      const QByteArray &chunk_name)
+{
+    const int status =
+        luaL_loadbuffer(L, code.constData(), size_t(code.size()), chunk_name.constData());
+    if (status == 0)
+        return std::nullopt;
+    QString message = error_message(L, -1);
+    lua_pop(L, 1);
+    return message;
+}
+
+bool LuaState::run(lua_State *L, const QByteArray &code, const QByteArray &chunk_name,
+                   QVariantList *results, QString *error)
+{
+    LuaStackGuard guard(L);
+    if (auto message = load(L, code, chunk_name)) {
+        if (error)
+            *error = *message;
+        return false;
+    }
+    const int base = lua_gettop(L) - 1;
+    if (auto message = pcall(L, 0, LUA_MULTRET)) {
+        if (error)
+            *error = *message;
+        return false;
+    }
+    if (results) {
+        results->clear();
+        for (int i = base + 1; i <= lua_gettop(L); ++i)
+            results->append(lua_convert::to_handle(L, i));
+    }
+    return true;
+}
+
+bool LuaState::run_file(lua_State *L, const QString &path, QVariantList *results, QString *error)
+{
+    LuaStackGuard guard(L);
+    const int base = lua_gettop(L);
+    lua_getglobal(L, "dofile");
+    if (!lua_isfunction(L, -1)) {
+        if (error)
+            *error = QStringLiteral("dofile is not available");
+        return false;
+    }
+    const QByteArray bytes = path.toUtf8();
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+    if (auto message = pcall(L, 1, LUA_MULTRET)) {
+        if (error)
+            *error = *message;
+        return false;
+    }
+    if (results) {
+        results->clear();
+        for (int i = base + 1; i <= lua_gettop(L); ++i)
+            results->append(lua_convert::to_handle(L, i));
+    }
+    return true;
+}
+
+QString LuaState::error_message(lua_State *L, int index)
+{
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t len = 0;
+        const char *s = lua_tolstring(L, index, &len);
+        return QString::fromUtf8(s, qsizetype(len));
+    }
+    if (lua_isnil(L, index))
+        return QStringLiteral("nil");
+    return QStringLiteral("(error object is a %1 value)")
+        .arg(QString::fromLatin1(luaL_typename(L, index)));
+}

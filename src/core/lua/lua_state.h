@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/lua/lua_state_life.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <lua.hpp>
+
+// Owns one Lua 5.1 state with the standard libraries. Its allocator refuses to grow the state
+// beyond `memory_limit` while Lua code runs (the script then gets Lua's memory error), and an
+// instruction-count hook stops any protected call that runs longer than `time_limit_ms`.
+class LuaState
+{
+public:
+    static constexpr std::size_t DEFAULT_MEMORY_LIMIT = 256u * 1024u * 1024u;
+    static constexpr int DEFAULT_TIME_LIMIT_MS = 3000;
+
+    explicit LuaState(std::size_t memory_limit = DEFAULT_MEMORY_LIMIT,
+                      int time_limit_ms = DEFAULT_TIME_LIMIT_MS);
+    ~LuaState();
+    LuaState(const LuaState &) = delete;
+    LuaState &operator=(const LuaState &) = delete;
+
+    lua_State *get() const { return m_life->L; }
+    const std::shared_ptr<LuaStateLife> &life() const { return m_life; }
+    QRecursiveMutex &mutex() const { return m_life->mutex; }
+
+    void set_memory_limit(std::size_t bytes);
+    void set_time_limit_ms(int ms);
+    std::size_t memory_used() const { return m_life->memory_used; }
+
+    // lua_pcall with the time limit and memory cap in force. On failure the error value is
+    // popped and its message returned; on success `nresults` values are left on the stack.
+    static std::optional<QString> pcall(lua_State *L, int nargs, int nresults);
+
+    // Compiles `code` and leaves the chunk on the stack, or returns the compiler's message.
+    static std::optional<QString> load(lua_State *L, const QByteArray &code,
+                                       const QByteArray &chunk_name);
+
+    // Runs a chunk; its results are converted as handles. An error leaves `error` set.
+    static bool run(lua_State *L, const QByteArray &code, const QByteArray &chunk_name,
+                    QVariantList *results, QString *error);
+
+    // Runs a file through Lua's dofile with the path handed over as a string value.
+    static bool run_file(lua_State *L, const QString &path, QVariantList *results, QString *error);
+
+    // The message of an error value on the stack (strings as they are, other values described).
+    static QString error_message(lua_State *L, int index);
+
+private:
+    std::shared_ptr<LuaStateLife> m_life;
+};
