@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/keymap/modifiers.h"
+
+#include <QString>
+
+#include <functional>
+
+struct KeyBinding
+{
+    int key_code = 0;
+    Modifiers modifiers;
+    std::function<void()> action;
+    QString description;
+};

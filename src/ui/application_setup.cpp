@@ -1,0 +1,26 @@
+#include "ui/application_setup.h"
+
+#include "ui/skin/fonts.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace application_setup {
+
+void prepare_process()
+{
+    // TLS clients use the platform's own trust store on desktop Linux, so no CA list is pointed at.
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+void configure(QApplication &app)
+{
+    Q_UNUSED(app);
+    QApplication::setApplicationName(QStringLiteral("QRVColorPicker"));
+    QApplication::setOrganizationName(QStringLiteral("Quorvia"));
+    init_fonts();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+} // namespace application_setup

@@ -1,0 +1,67 @@
+// The widget tree of the main window.
+#include "ui/main_window.h"
+
+#include "ui/placeholder_pane.h"
+#include "ui/skin/skin_manager.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+void MainWindow::build_widget_tree()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_toolbar = new PlaceholderPane(QStringLiteral("MainToolBar"), central);
+    m_toolbar->setFixedHeight(get_size(QStringLiteral("toolbar_height")) + 12);
+    outer->addWidget(m_toolbar);
+
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+
+    m_sidebar = new PlaceholderPane(QStringLiteral("Sidebar"), central);
+    m_sidebar->setMinimumWidth(48);
+    m_sidebar->setMaximumWidth(300);
+    m_sidebar->resize(get_size(QStringLiteral("sidebar_explorer_width")), m_sidebar->height());
+    middle->addWidget(m_sidebar);
+
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setChildrenCollapsible(false);
+
+    // Until the editor side lands, the left panel shows the log lines the window writes.
+    auto *left = new QWidget(m_splitter);
+    auto *left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(0);
+    left_layout->addWidget(new PlaceholderPane(QStringLiteral("LeftPanel"), left), 1);
+    m_log_view = new QPlainTextEdit(left);
+    m_log_view->setReadOnly(true);
+    m_log_view->setMaximumBlockCount(5000);
+    left_layout->addWidget(m_log_view, 1);
+    m_left_panel = left;
+    m_left_panel->setMinimumWidth(300);
+    m_splitter->addWidget(m_left_panel);
+
+    m_module_stack = new QStackedWidget(m_splitter);
+    m_module_stack->setMinimumWidth(400);
+    m_module_stack->addWidget(new PlaceholderPane(QStringLiteral("ColorPickerModule"), m_module_stack));
+    m_module_stack->addWidget(new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
+    m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
+    m_splitter->addWidget(m_module_stack);
+    m_splitter->setSizes({500, 700});
+
+    middle->addWidget(m_splitter, 1);
+    outer->addLayout(middle, 1);
+
+    m_status_bar = new PlaceholderPane(QStringLiteral("MainStatusBar"), central);
+    m_status_bar->setFixedHeight(get_size(QStringLiteral("statusbar_height")));
+    outer->addWidget(m_status_bar);
+
+    setCentralWidget(central);
+}

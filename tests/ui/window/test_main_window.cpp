@@ -1,0 +1,198 @@
+#include "common/test_support.h"
+#include "core/config.h"
+#include "core/recent_files.h"
+#include "ui/main_window.h"
+#include "ui/skin/skin_manager.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList menu_texts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+QMenu *top_menu(MainWindow &w, const QString &title)
+{
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text() == title)
+            return a->menu();
+    return nullptr;
+}
+
+void drop_files(MainWindow &w, const QStringList &paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    const QPointF pos(w.width() / 2.0, w.height() / 2.0);
+    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+}
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+    return path;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test_support::isolate(); }
+    void init()
+    {
+        config().clear();
+        set_theme(QStringLiteral("dark"));
+    }
+
+    void frame()
+    {
+        MainWindow w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("QRVColorPicker v1.0.1"));
+        QCOMPARE(w.minimumSize(), QSize(1200, 800));
+        QCOMPARE(w.module_stack()->count(), 3);
+        QCOMPARE(w.splitter()->count(), 2);
+        QCOMPARE(w.sidebar()->minimumWidth(), 48);
+        QVERIFY(w.sidebar()->maximumWidth() <= 300);
+        QVERIFY(w.acceptDrops());
+    }
+
+    void menus()
+    {
+        MainWindow w;
+        QCOMPARE(menu_texts(top_menu(w, QStringLiteral("文件"))),
+                 (QStringList{"新建", "打开...", "保存", "-", "最近打开", "-", "退出"}));
+        QCOMPARE(menu_texts(top_menu(w, QStringLiteral("编辑"))),
+                 (QStringList{"撤销", "重做", "-", "查找...", "替换...", "跳转到行..."}));
+        QCOMPARE(menu_texts(top_menu(w, QStringLiteral("视图"))),
+                 (QStringList{"切换侧边栏", "-", "向右拆分编辑器", "关闭编辑器组"}));
+        QCOMPARE(menu_texts(top_menu(w, QStringLiteral("帮助"))), QStringList{"关于"});
+        QVERIFY(!w.close_group_action()->isEnabled());
+    }
+
+    void recent_menu_follows_the_list()
+    {
+        MainWindow w;
+        QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
+        QVERIFY(!w.recent_menu()->actions().first()->isEnabled());
+
+        w.open_lua_file(QStringLiteral("/tmp/x/first.lua"));
+        w.open_lua_file(QStringLiteral("/tmp/x/second.lua"));
+        QCOMPARE(menu_texts(w.recent_menu()),
+                 (QStringList{"second.lua", "first.lua", "-", "清除列表"}));
+        QCOMPARE(w.recent_menu()->actions().first()->toolTip(), QStringLiteral("/tmp/x/second.lua"));
+
+        w.recent_menu()->actions().last()->trigger();
+        QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
+        QVERIFY(recent_files::load().isEmpty());
+    }
+
+    void missing_recent_file_is_reported()
+    {
+        recent_files::add(QStringLiteral("/no/such/file.lua"));
+        MainWindow w;
+        w.recent_menu()->actions().first()->trigger();
+        QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
+    }
+
+    void drop_routes_by_extension()
+    {
+        QTemporaryDir dir;
+        const QString gif = write_file(dir, QStringLiteral("anim.GIF"), "GIF89a");
+        const QString lua = write_file(dir, QStringLiteral("main.lua"), "print(1)");
+        const QString txt = write_file(dir, QStringLiteral("notes.TXT"), "x");
+        MainWindow w;
+        drop_files(w, {gif, lua, txt});
+        const QString log = w.log_view()->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("打开图像: ") + gif), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("不支持的文件类型: .txt")));
+        QCOMPARE(recent_files::load(), (QStringList{lua, gif}));
+    }
+
+    void sidebar_key_runs_once_per_press()
+    {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(w.sidebar()->isVisible());
+        QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!w.sidebar()->isVisible());
+        QTest::keyClick(&w, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(w.sidebar()->isVisible());
+    }
+
+    void theme_toggle_does_not_touch_the_setting()
+    {
+        MainWindow w;
+        const QString before = w.styleSheet();
+        QVERIFY(before.contains(QStringLiteral("#1E1E1E"), Qt::CaseInsensitive));
+        w.toggle_theme();
+        QCOMPARE(skin_manager().theme_name(), QStringLiteral("light"));
+        QVERIFY(w.styleSheet().contains(QStringLiteral("#FFFFFF"), Qt::CaseInsensitive));
+        w.toggle_theme();
+        QCOMPARE(skin_manager().theme_name(), QStringLiteral("dark"));
+        QCOMPARE(w.styleSheet(), before);
+        QVERIFY(!config().settings().contains(QStringLiteral("laf/color")));
+    }
+
+    void window_state_round_trip()
+    {
+        {
+            MainWindow w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.splitter()->setSizes({420, 900});
+            w.close();
+        }
+        QVERIFY(config().settings().contains(QStringLiteral("geometry")));
+        config().reopen(); // read back as the INI file keeps it: sizes come back as text
+        MainWindow w;
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<int> sizes = w.splitter()->sizes();
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
+    }
+
+    void bad_stored_splitter_sizes_are_ignored()
+    {
+        config().settings().setValue(QStringLiteral("splitterSizes"), QStringList{"wide", "x"});
+        config().settings().setValue(QStringLiteral("geometry"), QByteArray("garbage"));
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.splitter()->count(), 2);
+        QVERIFY(w.splitter()->sizes().at(0) > 0);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
