@@ -1,6 +1,9 @@
 #include "core/lua_api/lua_bridge.h"
 
+#include "core/lua/lua_script_runtime.h"
 #include "core/lua_api/bridge_support.h"
+#include "core/lua_api/lua_callback_manager.h"
+#include "core/lua_api/lua_global_functions.h"
 #include "core/lua_api/pos_color_object.h"
 #include "core/picker_facade.h"
 #include "data/color_register_manager.h"
@@ -57,6 +60,12 @@ LuaObjectPtr LuaBridge::lua_object()
         m_object = object;
     }
     return m_object;
+}
+
+void LuaBridge::attach(LuaScriptRuntime &runtime, LuaCallbackManager &callbacks)
+{
+    runtime.set_bridge(lua_object(), LuaGlobalFunctions(this).functions());
+    callbacks.load_callbacks(runtime.lua(), runtime.scripts_dir());
 }
 
 QString LuaBridge::join_values(LuaArgs &args)

@@ -11,6 +11,8 @@
 
 class PickerFacade;
 class ColorRegisterManager;
+class LuaScriptRuntime;
+class LuaCallbackManager;
 
 // The script API object, seen by Lua as the global `_9cove`. It holds no picking logic: every
 // method converts its arguments, calls the main window's facade, the register store or the
@@ -35,6 +37,10 @@ public:
     const MethodTable &lua_methods() const { return m_methods; }
     // One method by name; an empty function when there is none.
     LuaHostFunction lua_method(const QByteArray &name) const;
+
+    // Hands the API to the runtime (`_9cove`, the globals, `package["9cove"].callbacks`), then
+    // loads the callbacks script once. The main window calls it at start-up.
+    void attach(LuaScriptRuntime &runtime, LuaCallbackManager &callbacks);
 
     // Joins values as print does: the text of each separated by single spaces.
     static QString join_values(LuaArgs &args);

@@ -1,9 +1,23 @@
 #include "core/lua_api/lua_callback_manager.h"
 
+#include "core/lua/lua_script_runtime.h"
 #include "core/lua_api/lua_api_log.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+void LuaCallbackManager::load_callbacks()
+{
+    if (m_loaded)
+        return;
+    LuaScriptRuntime &runtime = get_lua_runtime();
+    load_callbacks(runtime.lua(), runtime.scripts_dir());
+}
+
+lua_State *LuaCallbackManager::runtime_state()
+{
+    return get_lua_runtime().lua();
+}
 
 void LuaCallbackManager::load_callbacks(lua_State *L, const QString &scripts_dir)
 {
