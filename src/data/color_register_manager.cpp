@@ -1,6 +1,8 @@
 #include "data/color_register_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -9,6 +11,7 @@ PosColorPtr make_point(int x, int y, int color)
     return std::make_shared<PosColor>(PosColor::from_xy_rgb(x, y, color));
 }
 
+// Accepts whole numbers within int range, including whole doubles as Lua numbers arrive.
 bool read_int(const QVariantMap &record, const QString &key, int &out)
 {
     const auto it = record.constFind(key);
@@ -16,17 +19,13 @@ bool read_int(const QVariantMap &record, const QString &key, int &out)
         return false;
     }
     bool ok = false;
-    const qlonglong v = it->toLongLong(&ok);
-    if (!ok) {
-        // Lua numbers arrive as doubles; accept whole ones only.
-        const double d = it->toDouble(&ok);
-        if (!ok || d != static_cast<double>(static_cast<qlonglong>(d))) {
-            return false;
-        }
-        out = static_cast<int>(static_cast<qlonglong>(d));
-        return true;
+    const double d = it->toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::trunc(d) ||
+        d < double(std::numeric_limits<int>::min()) ||
+        d > double(std::numeric_limits<int>::max())) {
+        return false;
     }
-    out = static_cast<int>(v);
+    out = static_cast<int>(d);
     return true;
 }
 
