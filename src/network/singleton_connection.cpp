@@ -122,6 +122,9 @@ void SingletonConnection::respond(int status, const QByteArray &text)
     response += "Content-Length: " + QByteArray::number(text.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += text;
+    // Unread input at close time makes the kernel reset the connection, which can cost the
+    // client our answer; drop what has arrived so far first.
+    m_socket->readAll();
     m_socket->write(response);
     // The deadline stays armed: a client that never reads cannot hold the connection either.
     m_socket->disconnectFromHost();

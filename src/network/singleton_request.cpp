@@ -51,9 +51,12 @@ SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
     m_buffer.append(bytes);
 
     if (!m_head_done) {
-        qsizetype end = m_buffer.indexOf("\r\n\r\n");
+        // Search only the new bytes (and the three before them), so a byte-by-byte sender costs
+        // linear time.
+        const qsizetype from = qMax<qsizetype>(0, m_buffer.size() - bytes.size() - 3);
+        qsizetype end = m_buffer.indexOf("\r\n\r\n", from);
         qsizetype sep = 4;
-        const qsizetype bare = m_buffer.indexOf("\n\n");
+        const qsizetype bare = m_buffer.indexOf("\n\n", from);
         if (bare >= 0 && (end < 0 || bare < end)) {
             end = bare;
             sep = 2;

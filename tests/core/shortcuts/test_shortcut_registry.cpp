@@ -260,7 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("presses"); // key | modifiers, one per declared key
         QTest::newRow("two keys, widget")
             << "file.new" << false
-            << QList<int>{int(Qt::Key_N | Qt::ControlModifier), int(Qt::Key_N | Qt::MetaModifier)};
+            << QList<int>{(Qt::ControlModifier | Qt::Key_N).toCombined(),
+                          (Qt::MetaModifier | Qt::Key_N).toCombined()};
         QTest::newRow("one key, window") << "run.execute" << true << QList<int>{int(Qt::Key_F5)};
         QTest::newRow("digit key") << "pick.reg_3" << false << QList<int>{int(Qt::Key_3)};
     }

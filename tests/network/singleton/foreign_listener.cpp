@@ -1,0 +1,57 @@
+#include "foreign_listener.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWaitCondition>
+
+namespace {
+QMutex g_mutex;
+QWaitCondition g_ready;
+} // namespace
+
+ForeignListener::~ForeignListener()
+{
+    quit();
+    wait();
+}
+
+int ForeignListener::start_listening(int port)
+{
+    QMutexLocker lock(&g_mutex);
+    m_wanted = port;
+    m_ready = false;
+    start();
+    while (!m_ready)
+        g_ready.wait(&g_mutex);
+    return m_port;
+}
+
+void ForeignListener::run()
+{
+    QTcpServer server;
+    const bool ok = server.listen(QHostAddress(QHostAddress::LocalHost), quint16(m_wanted));
+    {
+        QMutexLocker lock(&g_mutex);
+        m_port = ok ? server.serverPort() : 0;
+        m_ready = true;
+        g_ready.wakeAll();
+    }
+    if (!ok)
+        return;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            socket->setParent(&server);
+            if (m_answer.isEmpty())
+                continue;
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                socket->readAll();
+                socket->write(m_answer);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    exec();
+}
