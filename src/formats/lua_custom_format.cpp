@@ -1,0 +1,296 @@
+#include "formats/lua_custom_format.h"
+
+#include "core/lua/lua_script_runtime.h"
+#include "data/pos_color.h"
+#include "data/pos_list.h"
+#include "formats/format_text.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLuaFormat, "qrv.formats.lua")
+
+bool is_number(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool is_text(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+// A value as the text a script author would expect (numbers without a trailing ".0").
+QString value_text(const QVariant &v)
+{
+    if (!v.isValid())
+        return QString();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'g', 14);
+    if (is_number(v) || is_text(v))
+        return v.toString();
+    throw std::runtime_error("value has no text form");
+}
+
+// Empty means: nil, false, an empty text or an empty table.
+bool is_empty_value(const QVariant &v)
+{
+    if (!v.isValid())
+        return true;
+    if (v.typeId() == QMetaType::Bool)
+        return !v.toBool();
+    if (is_text(v))
+        return v.toString().isEmpty();
+    if (v.canConvert<LuaTableData>() && v.typeId() == qMetaTypeId<LuaTableData>())
+        return v.value<LuaTableData>().isEmpty();
+    return false;
+}
+
+// A table's values in order; a text as its characters; any other value as itself.
+QVariantList values_of(const QVariant &v)
+{
+    if (v.typeId() == qMetaTypeId<LuaTableData>())
+        return v.value<LuaTableData>().values();
+    if (is_text(v)) {
+        QVariantList chars;
+        for (const QChar ch : v.toString())
+            chars.append(QString(ch));
+        return chars;
+    }
+    return {v};
+}
+
+// A number truncated toward zero, or no value when `v` does not read as a number.
+std::optional<qlonglong> whole_number(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = is_text(v) ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > 9.0e15)
+        return std::nullopt;
+    return qlonglong(std::trunc(d));
+}
+
+QString call_text(const LuaCallResult &result)
+{
+    if (result.values.isEmpty())
+        return QString();
+    const QVariant v = result.values.first();
+    if (!v.isValid() || (v.typeId() == QMetaType::Bool && !v.toBool()))
+        return QString();
+    if (v.typeId() == qMetaTypeId<LuaTableRef>() || v.typeId() == qMetaTypeId<LuaFunctionRef>())
+        return QStringLiteral("<%1>").arg(QString::fromLatin1(v.typeName()));
+    return value_text(v);
+}
+
+QVariantMap corner(const RegionPoint &p)
+{
+    return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}};
+}
+
+} // namespace
+
+LuaCustomFormat::LuaCustomFormat(const QString &path) : LuaCustomFormat(path, get_lua_runtime()) {}
+
+LuaCustomFormat::LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime)
+    : m_runtime(runtime), m_file(path)
+{
+    if (auto data = m_runtime.load_custom_format(path))
+        m_data = std::move(*data);
+
+    const QVariant name = m_data.value("name");
+    m_name = is_text(name) ? name.toString() : QFileInfo(path).completeBaseName();
+    const QVariant description = m_data.value("description");
+    m_description = is_text(description) ? description.toString() : m_name;
+
+    const QVariant formats = m_data.value("formats");
+    if (formats.typeId() == qMetaTypeId<LuaTableData>()) {
+        const LuaTableData table = formats.value<LuaTableData>();
+        const QVariant settings = table.value("settingsRule");
+        if (settings.typeId() == qMetaTypeId<LuaTableData>())
+            parse_settings(settings.value<LuaTableData>().value("args"));
+        parse_rules(table.value("makeScriptRules"));
+        const QVariant single = table.value("singlePosFormatRule");
+        if (single.typeId() == qMetaTypeId<LuaFunctionRef>())
+            m_single_rule = single.value<LuaFunctionRef>();
+    }
+    init_config();
+}
+
+QString LuaCustomFormat::key_from_label(const QString &label)
+{
+    QString key = label;
+    key.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return key.toLower();
+}
+
+void LuaCustomFormat::parse_settings(const QVariant &args)
+{
+    if (args.typeId() != qMetaTypeId<LuaTableData>())
+        return;
+    const QVariantList entries = args.value<LuaTableData>().values();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        try {
+            const QVariant &entry = entries.at(i);
+            if (is_empty_value(entry))
+                continue;
+            const QVariantList values = values_of(entry);
+            if (values.size() < 2)
+                continue;
+            SettingRule rule;
+            rule.label = is_empty_value(values.at(0))
+                             ? QStringLiteral("设置") + QString::number(i + 1)
+                             : value_text(values.at(0));
+            rule.key = key_from_label(rule.label);
+            const QVariant def = values.at(1);
+            const QVariantList options = values.size() > 2 && !is_empty_value(values.at(2))
+                                             ? values_of(values.at(2))
+                                             : QVariantList();
+            if (def.typeId() == QMetaType::Bool) {
+                rule.type = SettingType::BOOLEAN;
+                rule.default_value = def;
+            } else if (!options.isEmpty()) {
+                if (options.size() == 2 && is_number(options.at(0)) && is_number(options.at(1))) {
+                    rule.type = SettingType::SLIDER;
+                    rule.default_value = def;
+                    rule.min_value = options.at(0).toDouble();
+                    rule.max_value = options.at(1).toDouble();
+                } else {
+                    rule.type = SettingType::SELECT;
+                    rule.default_value = value_text(def);
+                    QStringList choices;
+                    for (const QVariant &option : options)
+                        choices.append(value_text(option));
+                    rule.options = choices;
+                }
+            } else if (is_number(def)) {
+                rule.type = SettingType::NUMBER;
+                rule.default_value = def;
+            } else {
+                rule.type = SettingType::STRING;
+                rule.default_value = value_text(def);
+            }
+            m_settings.append(rule);
+        } catch (const std::exception &e) {
+            qCWarning(lcLuaFormat).noquote()
+                << QStringLiteral("[LuaFormat] 解析设置项失败: ") + QString::fromUtf8(e.what());
+        }
+    }
+}
+
+void LuaCustomFormat::parse_rules(const QVariant &rules)
+{
+    if (rules.typeId() != qMetaTypeId<LuaTableData>())
+        return;
+    for (const QVariant &entry : rules.value<LuaTableData>().values()) {
+        if (is_empty_value(entry))
+            continue;
+        if (entry.typeId() != qMetaTypeId<LuaTableData>()) {
+            qCWarning(lcLuaFormat).noquote()
+                << QStringLiteral("[LuaFormat] 解析规则失败: rule is a %1, not a table")
+                       .arg(QString::fromLatin1(entry.typeName()));
+            continue;
+        }
+        const LuaTableData rule = entry.value<LuaTableData>();
+        const QVariant maker = rule.value("maker");
+        if (maker.typeId() != qMetaTypeId<LuaFunctionRef>())
+            continue;
+        m_rules.append({maker.value<LuaFunctionRef>(), rule.value("doubleClick"),
+                        rule.value("menu"), QString()});
+    }
+}
+
+QVariantMap LuaCustomFormat::make_set_table() const
+{
+    QVariantMap set;
+    for (const SettingRule &rule : m_settings) {
+        QVariant value = get_config(rule.key, rule.default_value);
+        if (rule.type == SettingType::SLIDER || rule.type == SettingType::NUMBER) {
+            if (auto n = whole_number(value))
+                value = *n;
+            else if (auto d = whole_number(rule.default_value); d && is_number(rule.default_value))
+                value = *d;
+            else
+                value = rule.default_value;
+        }
+        set.insert(rule.label, value);
+    }
+    return set;
+}
+
+QList<ScriptResult> LuaCustomFormat::generate_scripts(const PosList &poslist) const
+{
+    QList<ScriptResult> results;
+    QVariantMap set;
+    try {
+        set = make_set_table();
+    } catch (const std::exception &e) {
+        const QString error = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        for (int i = 0; i < m_rules.size(); ++i)
+            results.append(ScriptResult{error, ScriptRule{}, i});
+        return results;
+    }
+    results.reserve(m_rules.size());
+    for (int i = 0; i < m_rules.size(); ++i) {
+        const LuaScriptRule &lua_rule = m_rules.at(i);
+        QString code;
+        try {
+            code = m_runtime.call_maker(lua_rule.maker, poslist, set);
+        } catch (const std::exception &e) {
+            code = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        }
+        ScriptRule rule;
+        LuaScriptRuntime *runtime = &m_runtime;
+        const LuaFunctionRef maker = lua_rule.maker;
+        rule.maker = [runtime, maker](const PosList &points, const FormatConfig &config) {
+            return runtime->call_maker(maker, points, config);
+        };
+        results.append(ScriptResult{code, rule, i});
+    }
+    return results;
+}
+
+QString LuaCustomFormat::format_single(const PosColor &pos, const PosList &poslist) const
+{
+    if (m_single_rule.valid()) {
+        const QVariantMap point{{QStringLiteral("x"), pos.x},     {QStringLiteral("y"), pos.y},
+                                {QStringLiteral("c"), pos.rgb()}, {QStringLiteral("r"), pos.r},
+                                {QStringLiteral("g"), pos.g},     {QStringLiteral("b"), pos.b}};
+        const LuaCallResult result =
+            m_single_rule.call({point, corner(poslist.a), corner(poslist.s), corner(poslist.x),
+                                corner(poslist.c), get_all_config()});
+        if (result.ok) {
+            try {
+                return call_text(result);
+            } catch (const std::exception &e) {
+                qCWarning(lcLuaFormat).noquote()
+                    << QStringLiteral("[LuaFormat] format_single 失败: ") +
+                           QString::fromUtf8(e.what());
+            }
+        } else {
+            qCWarning(lcLuaFormat).noquote()
+                << QStringLiteral("[LuaFormat] format_single 失败: ") + result.error;
+        }
+    }
+    using namespace format_text;
+    return padded(pos.x, 4) + QStringLiteral(", ") + padded(pos.y, 4) + QStringLiteral(", 0x") +
+           hex6(quint64(pos.rgb()));
+}
