@@ -111,18 +111,21 @@ QVariant restore_type(const SettingRule &rule, const QVariant &stored)
 {
     if (!stored.isValid())
         return rule.default_value;
-    if (!is_text(stored))
-        return stored;
-    const QString text = stored.toString();
     switch (rule.type) {
     case SettingType::BOOLEAN: {
-        FormatConfig one{{rule.key, stored}};
-        return read_bool(one, rule.key, false);
+        if (stored.typeId() == QMetaType::Bool)
+            return stored;
+        if (is_text(stored) || is_integer(stored) || is_real(stored))
+            return read_bool(FormatConfig{{rule.key, stored}}, rule.key, false);
+        return stored;
     }
     case SettingType::NUMBER:
     case SettingType::SLIDER: {
+        if (!is_text(stored))
+            return stored;
+        const QString text = stored.toString().trimmed();
         bool ok = false;
-        const qlonglong whole = text.trimmed().toLongLong(&ok, 10);
+        const qlonglong whole = text.toLongLong(&ok, 10);
         if (ok) {
             if (is_real(rule.default_value))
                 return double(whole);
@@ -131,16 +134,19 @@ QVariant restore_type(const SettingRule &rule, const QVariant &stored)
                 return int(whole);
             return whole;
         }
-        const double real = text.trimmed().toDouble(&ok);
+        const double real = text.toDouble(&ok);
         if (ok && std::isfinite(real))
             return real;
-        return text;
+        return stored.toString();
     }
     case SettingType::STRING:
     case SettingType::SELECT:
-        break;
+        if (is_text(stored) || is_integer(stored) || is_real(stored) ||
+            stored.typeId() == QMetaType::Bool)
+            return stored.toString();
+        return stored;
     }
-    return text;
+    return stored;
 }
 
 } // namespace setting_values
