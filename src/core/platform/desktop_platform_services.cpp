@@ -1,6 +1,7 @@
 #include "core/platform/desktop_platform_services.h"
 
 #include "core/platform/command_runner.h"
+#include "core/platform/dark_mode_detection.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -53,23 +54,14 @@ QString DesktopPlatformServices::executable_path() const
 std::optional<bool> DesktopPlatformServices::system_dark_mode()
 {
     if (is_macos()) {
-        const CommandResult r = run_command(
+        return dark_mode_from_defaults(run_command(
             QStringLiteral("defaults"),
             {QStringLiteral("read"), QStringLiteral("-g"), QStringLiteral("AppleInterfaceStyle")},
-            COMMAND_TIMEOUT_MS);
-        if (!r.started || !r.finished)
-            return std::nullopt;
-        // Light mode has no such key at all, so the command fails: that is an answer, not an error.
-        return r.exit_code == 0 && r.output.contains("Dark");
+            COMMAND_TIMEOUT_MS));
     }
     if (is_windows()) {
-        QSettings registry(QString::fromLatin1(WINDOWS_THEME_KEY), QSettings::NativeFormat);
-        const QVariant value = registry.value(QStringLiteral("AppsUseLightTheme"));
-        bool ok = false;
-        const int light = value.toInt(&ok);
-        if (!value.isValid() || !ok)
-            return std::nullopt;
-        return light != 1;
+        const QSettings registry(QString::fromLatin1(WINDOWS_THEME_KEY), QSettings::NativeFormat);
+        return dark_mode_from_registry(registry.value(QStringLiteral("AppsUseLightTheme")));
     }
     return std::nullopt;
 }

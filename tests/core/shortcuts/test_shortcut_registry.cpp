@@ -1,4 +1,6 @@
+#include "../platform/fake_platform_services.h"
 #include "common/test_support.h"
+#include "core/platform/platform.h"
 #include "core/shortcut_registry.h"
 
 #include <QKeySequence>
@@ -201,6 +203,26 @@ private Q_SLOTS:
         QCOMPARE(get_key(id, true), mac_preferred);
         QCOMPARE(get_key(id, false), other_preferred);
         QCOMPARE(get_key(id), is_macos() ? mac_preferred : other_preferred);
+    }
+
+    void default_key_follows_the_platform_data()
+    {
+        QTest::addColumn<bool>("macos");
+        QTest::addColumn<QString>("save_key");
+        QTest::newRow("macos") << true << "Meta+S";
+        QTest::newRow("elsewhere") << false << "Ctrl+S";
+    }
+    void default_key_follows_the_platform()
+    {
+        QFETCH(bool, macos);
+        QFETCH(QString, save_key);
+        auto fake = std::make_unique<FakePlatformServices>();
+        fake->macos = macos;
+        platform::set_platform_services(std::move(fake));
+        QCOMPARE(is_macos(), macos);
+        QCOMPARE(get_key(QStringLiteral("file.save")), save_key);
+        QCOMPARE(get_key(QStringLiteral("edit.undo")), QStringLiteral("Ctrl+Z"));
+        platform::set_platform_services(nullptr);
     }
 
     void conflicts_data()
