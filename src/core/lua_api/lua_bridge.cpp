@@ -14,6 +14,9 @@
 #include <QImageReader>
 #include <QRect>
 
+#include <algorithm>
+#include <limits>
+
 using namespace bridge_support;
 
 LuaBridge::LuaBridge(PickerFacade *facade, QObject *parent) : QObject(parent), m_facade(facade)
@@ -187,7 +190,11 @@ void LuaBridge::add_image_methods()
         const int dx = int_arg(a, 0), dy = int_arg(a, 1);
         if (m_facade->has_image_panel()) {
             const QPoint at = m_facade->getCurrentXY();
-            m_facade->move_cursor_to(at.x() + dx, at.y() + dy);
+            const auto shifted = [](int from, int by) {
+                return int(std::clamp<qint64>(qint64(from) + by, std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max()));
+            };
+            m_facade->move_cursor_to(shifted(at.x(), dx), shifted(at.y(), dy));
         }
         return QVariantList{};
     });

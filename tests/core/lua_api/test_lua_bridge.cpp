@@ -535,6 +535,16 @@ private Q_SLOTS:
                  FakePickerFacade::colour_at(origin.x(), origin.y()));
     }
 
+    void cursor_moves_saturate()
+    {
+        LuaApiEnv env;
+        QVERIFY(env.run(QStringLiteral("moveMouseByXY(2^40, -2^40)")));
+        QCOMPARE(env.fake.cursor,
+                 QPoint(std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+        QVERIFY(env.run(QStringLiteral("moveMouseToXY(1e12, 5) moveMouseByXY(1, 1)")));
+        QCOMPARE(env.fake.cursor, QPoint(std::numeric_limits<int>::max(), 6));
+    }
+
     void call_forms_agree()
     {
         LuaApiEnv env;
