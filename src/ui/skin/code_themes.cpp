@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcCodeThemes, "qrv.code_themes")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcCodeThemes, "qrv.code_themes")
 
 const QString SECTION = QStringLiteral("Editor");
 const QString KEY = QStringLiteral("code_theme");

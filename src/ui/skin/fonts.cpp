@@ -4,16 +4,23 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFonts, "qrv.fonts")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcFonts, "qrv.fonts")
 
 QStringList &loaded_fonts()
 {
     static QStringList families;
     return families;
+}
+
+// The font database needs the GUI application; before it exists there is nothing to ask.
+bool have_gui()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 bool contains_family(const QStringList &families, const QString &family)
@@ -51,7 +58,7 @@ const QStringList &system_font_families()
 QStringList load_fonts_from(const QString &folder)
 {
     const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (folder.isEmpty() || !dir.exists() || !have_gui())
         return loaded_fonts();
     const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
@@ -80,7 +87,7 @@ QStringList get_loaded_fonts()
 
 QStringList get_available_fonts()
 {
-    const QStringList known = QFontDatabase::families();
+    const QStringList known = have_gui() ? QFontDatabase::families() : QStringList();
     QStringList out;
     for (const QString &family : builtin_font_families()) {
         if (contains_family(known, family) || contains_family(loaded_fonts(), family))

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcSkin, "qrv.skin")
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcSkin, "qrv.skin")
 
 const QString CODE_FONT = QStringLiteral("code");
 const QString UI_FONT = QStringLiteral("ui");
