@@ -191,7 +191,7 @@ void SkinManager::notify_listeners()
 
 QString SkinManager::detect_theme()
 {
-    const QString choice = config().theme().trimmed().toLower();
+    const QString choice = config().theme();
     if (choice == theme::LIGHT || choice == theme::DARK)
         return choice;
     try {

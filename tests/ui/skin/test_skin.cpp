@@ -134,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("system dark") << "system" << d << false << "dark";
         QTest::newRow("system light") << "system" << l << true << "light";
         QTest::newRow("unknown value asks the system") << "purple" << l << true << "light";
+        QTest::newRow("capitalised value asks the system") << "Dark" << l << true << "light";
         QTest::newRow("no answer: dark palette") << "system" << none << true << "dark";
         QTest::newRow("no answer: light palette") << "system" << none << false << "light";
         QTest::newRow("failing query: palette") << "system" << throws << false << "light";
