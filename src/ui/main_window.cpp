@@ -7,6 +7,8 @@
 #include "core/shortcut_registry.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
+#include "ui/statusbar/main_status_bar.h"
+#include "ui/toolbar/main_toolbar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +29,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
     build_widget_tree();
     build_menu_bar();
+    connect_signals();
     bind_window_shortcuts();
     apply_style_sheet();
     setAcceptDrops(true);
@@ -41,6 +44,16 @@ MainWindow::~MainWindow()
 {
     skin_manager().remove_listener(this);
     set_app_log_handler({});
+}
+
+void MainWindow::connect_signals()
+{
+    connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
+    connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
+            &QStackedWidget::setCurrentIndex);
+    connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
+    connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
+    connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
 }
 
 void MainWindow::apply_style_sheet()

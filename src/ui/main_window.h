@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class MainStatusBar;
+class MainToolBar;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -33,6 +35,8 @@ public:
     // Arguments after the program path on the command line of a first start.
     void open_command_line_files(const QStringList &arguments);
 
+    MainToolBar *toolbar() const { return m_toolbar; }
+    MainStatusBar *main_status_bar() const { return m_status_bar; }
     QWidget *sidebar() const { return m_sidebar; }
     QSplitter *splitter() const { return m_splitter; }
     QStackedWidget *module_stack() const { return m_module_stack; }
@@ -53,6 +57,7 @@ protected:
 private:
     void build_widget_tree();
     void build_menu_bar();
+    void connect_signals();
     void bind_window_shortcuts();
     void apply_style_sheet();
 
@@ -68,13 +73,13 @@ private:
     void open_documentation();
     void append_log(int level, const QString &text);
 
-    QWidget *m_toolbar = nullptr;
+    MainToolBar *m_toolbar = nullptr;
     QWidget *m_sidebar = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_left_panel = nullptr;
     QPlainTextEdit *m_log_view = nullptr;
     QStackedWidget *m_module_stack = nullptr;
-    QWidget *m_status_bar = nullptr;
+    MainStatusBar *m_status_bar = nullptr;
     QMenu *m_recent_menu = nullptr;
     QAction *m_split_right_action = nullptr;
     QAction *m_close_group_action = nullptr;

@@ -3,6 +3,8 @@
 
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
+#include "ui/statusbar/main_status_bar.h"
+#include "ui/toolbar/main_toolbar.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -17,18 +19,18 @@ void MainWindow::build_widget_tree()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    m_toolbar = new PlaceholderPane(QStringLiteral("MainToolBar"), central);
-    m_toolbar->setFixedHeight(get_size(QStringLiteral("toolbar_height")) + 12);
+    m_toolbar = new MainToolBar(central);
     outer->addWidget(m_toolbar);
 
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
 
-    m_sidebar = new PlaceholderPane(QStringLiteral("Sidebar"), central);
+    auto *sidebar = new PlaceholderPane(QStringLiteral("Sidebar"), central);
+    sidebar->set_size_hint(QSize(get_size(QStringLiteral("sidebar_explorer_width")), 400));
+    m_sidebar = sidebar;
     m_sidebar->setMinimumWidth(48);
     m_sidebar->setMaximumWidth(300);
-    m_sidebar->resize(get_size(QStringLiteral("sidebar_explorer_width")), m_sidebar->height());
     middle->addWidget(m_sidebar);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
@@ -59,9 +61,7 @@ void MainWindow::build_widget_tree()
     middle->addWidget(m_splitter, 1);
     outer->addLayout(middle, 1);
 
-    m_status_bar = new PlaceholderPane(QStringLiteral("MainStatusBar"), central);
-    m_status_bar->setFixedHeight(get_size(QStringLiteral("statusbar_height")));
-    outer->addWidget(m_status_bar);
-
     setCentralWidget(central);
+    m_status_bar = new MainStatusBar(this);
+    setStatusBar(m_status_bar);
 }

@@ -14,6 +14,11 @@ PlaceholderPane::PlaceholderPane(const QString &name, QWidget *parent) : ThemedF
     on_theme_changed();
 }
 
+QSize PlaceholderPane::sizeHint() const
+{
+    return m_size_hint.isValid() ? m_size_hint : ThemedFrame::sizeHint();
+}
+
 void PlaceholderPane::on_theme_changed()
 {
     setStyleSheet(QStringLiteral("PlaceholderPane { background-color: %1; }"

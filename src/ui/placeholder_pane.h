@@ -12,9 +12,13 @@ class PlaceholderPane : public ThemedFrame
 public:
     explicit PlaceholderPane(const QString &name, QWidget *parent = nullptr);
 
+    void set_size_hint(const QSize &size) { m_size_hint = size; }
+    QSize sizeHint() const override;
+
 protected:
     void on_theme_changed() override;
 
 private:
     QLabel *m_label = nullptr;
+    QSize m_size_hint;
 };
