@@ -5,7 +5,7 @@
 #include "core/lua/lua_value.h"
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
-#include "fake_picker_facade.h"
+#include "common/fake_picker_facade.h"
 
 #include <QDir>
 

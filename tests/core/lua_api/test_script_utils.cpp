@@ -3,7 +3,7 @@
 #include "core/lua_api/lua_string_extensions.h"
 #include "core/lua_api/script_utils.h"
 #include "core/lua_api/string_helpers.h"
-#include "fake_picker_facade.h"
+#include "common/fake_picker_facade.h"
 
 #include <QDir>
 #include <QFile>
