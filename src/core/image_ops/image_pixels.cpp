@@ -31,23 +31,24 @@ std::optional<std::pair<int, int>> find_color(const QImage &image, int color, in
     const int x_end = std::min(right < 0 ? view.width() : right, view.width());
     const int y_end = std::min(bottom < 0 ? view.height() : bottom, view.height());
     const int x_begin = std::max(0, left);
-    // Blocks without a branch per pixel let the compiler vectorise the common no-match case.
-    constexpr int BLOCK = 64;
+    constexpr int BLOCK = ChannelRange::BLOCK;
     for (int y = std::max(0, top); y < y_end; ++y) {
         const auto *row = reinterpret_cast<const quint32 *>(view.constScanLine(y));
-        for (int x = x_begin; x < x_end; x += BLOCK) {
-            const int n = std::min(BLOCK, x_end - x);
-            quint32 any = 0;
-            for (int i = 0; i < n; ++i) {
-                any |= range.match(row[x + i]);
-            }
-            if (!any) {
+        int x = x_begin;
+        // Whole blocks are tested without a branch per pixel; only a block with a hit is rescanned.
+        for (; x + BLOCK <= x_end; x += BLOCK) {
+            if (!range.any_in_block(row + x)) {
                 continue;
             }
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < BLOCK; ++i) {
                 if (range.match(row[x + i])) {
                     return std::make_pair(x + i, y);
                 }
+            }
+        }
+        for (; x < x_end; ++x) {
+            if (range.match(row[x])) {
+                return std::make_pair(x, y);
             }
         }
     }

@@ -112,8 +112,25 @@ QImage binarize_image_by_color(const QImage &image, int target_color, const RgbT
         out.fill(invert ? 255 : 0);
         return out;
     }
-    return binarize(
-        view, [&range](quint32 p) { return range.match(p); }, invert);
+    QImage out(view.size(), QImage::Format_Grayscale8);
+    if (out.isNull()) {
+        return out;
+    }
+    const int w = view.width();
+    const quint32 flip = invert ? 1u : 0u;
+    constexpr int BLOCK = ChannelRange::BLOCK;
+    for (int y = 0; y < view.height(); ++y) {
+        const auto *src = reinterpret_cast<const quint32 *>(view.constScanLine(y));
+        uchar *dst = out.scanLine(y);
+        int x = 0;
+        for (; x + BLOCK <= w; x += BLOCK) {
+            range.mark_block(src + x, dst + x, flip);
+        }
+        for (; x < w; ++x) {
+            dst[x] = static_cast<uchar>(0u - (range.match(src[x]) ^ flip));
+        }
+    }
+    return out;
 }
 
 QImage binarize_image_by_similarity(const QImage &image, int target_color, double similarity,

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace image_ops;
 
 namespace {
@@ -293,6 +295,59 @@ private Q_SLOTS:
             QVERIFY(got.has_value());
             QCOMPARE(QPoint(got->first, got->second), found);
         }
+    }
+
+    void wide_rows_match_the_channel_rule_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("tol");
+        QTest::addColumn<bool>("invert");
+        QTest::addColumn<int>("spread"); // channels scatter by up to this much round the target
+        QTest::newRow("tolerance 0") << 0x7F8081 << 0 << false << 1;
+        QTest::newRow("tolerance 3") << 0x7F8081 << 3 << false << 6;
+        QTest::newRow("tolerance 3 inverted") << 0x7F8081 << 3 << true << 6;
+        QTest::newRow("window clipped at 0") << 0x020101 << 4 << false << 6;
+        QTest::newRow("window clipped at 255") << 0xFEFFFD << 4 << false << 6;
+    }
+    void wide_rows_match_the_channel_rule()
+    {
+        // Rows longer than the internal blocks, colours scattered round the target, random alpha.
+        QFETCH(int, target);
+        QFETCH(int, tol);
+        QFETCH(bool, invert);
+        QFETCH(int, spread);
+        const int w = 203, h = 5;
+        QImage img(w, h, QImage::Format_ARGB32);
+        quint32 seed = 99;
+        const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int c[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int t = (target >> (16 - 8 * k)) & 0xFF;
+                    c[k] = std::clamp(t + int((next() >> 16) % (2 * spread + 1)) - spread, 0, 255);
+                }
+                img.setPixel(x, y, qRgba(c[0], c[1], c[2], int(next() >> 24)));
+            }
+        }
+        const QImage bw = binarize_image_by_color(img, target, {tol, tol, tol}, invert);
+        std::optional<std::pair<int, int>> first;
+        int matches = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = img.pixel(x, y);
+                const bool m = qAbs(qRed(p) - ((target >> 16) & 0xFF)) <= tol &&
+                               qAbs(qGreen(p) - ((target >> 8) & 0xFF)) <= tol &&
+                               qAbs(qBlue(p) - (target & 0xFF)) <= tol;
+                matches += m;
+                if (m && !first && x >= 7) {
+                    first = std::make_pair(x, y);
+                }
+                QCOMPARE(at(bw, x, y), (m != invert) ? 255 : 0);
+            }
+        }
+        QVERIFY2(matches > 0 && matches < w * h, qPrintable(QString::number(matches)));
+        QCOMPARE(image_ops::find_color(img, target, 7, 0, -1, -1, {tol, tol, tol}), first);
     }
 
     void null_images()
