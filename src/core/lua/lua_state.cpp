@@ -51,6 +51,9 @@ void time_hook(lua_State *L, lua_Debug *)
     if (std::chrono::steady_clock::now() < life->deadline)
         return;
     life->timed_out = true;
+    // From now on every instruction raises, so a script that catches the error with pcall
+    // cannot carry on: the error climbs out of every Lua frame.
+    lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
     luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
 }
 
@@ -136,8 +139,14 @@ std::optional<QString> LuaState::pcall(lua_State *L, int nargs, int nresults)
     if (raw) {
         --raw->protected_depth;
         raw->host_depth = saved_host_depth;
-        if (outermost)
+        if (outermost) {
             raw->deadline_active = false;
+            if (raw->timed_out) {
+                lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
+                if (raw->L && raw->L != L)
+                    lua_sethook(raw->L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
+            }
+        }
     }
     if (status == 0)
         return std::nullopt;

@@ -1,0 +1,167 @@
+#include "common/test_support.h"
+#include "core/lua/lua_value.h"
+
+#include <QtTest>
+
+#include <memory>
+
+// What hostile scripts and tables cannot do: crash a conversion, run forever, or eat memory.
+class TestLuaLimits : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString run_error(lua_State *L, const QByteArray &code)
+    {
+        QString error;
+        return LuaState::run(L, code, "=test", nullptr, &error) ? QString() : error;
+    }
+
+    static QVariant eval(lua_State *L, const QByteArray &code)
+    {
+        QVariantList results;
+        QString error;
+        if (!LuaState::run(L, code, "=test", &results, &error))
+            return QStringLiteral("ERROR ") + error;
+        return results.value(0);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { test_support::isolate(); }
+
+    void hostile_tables_data()
+    {
+        QTest::addColumn<QByteArray>("builder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cycle") << QByteArray("local t = {} t.self = t return t") << "cycle";
+        QTest::newRow("cycle through a list")
+            << QByteArray("local a, b = {}, {} a[1] = b b[1] = a return a") << "cycle";
+        QTest::newRow("deep nesting")
+            << QByteArray(
+                   "local t = {} local c = t for i = 1, 500 do c.n = {} c = c.n end return t")
+            << "deeper";
+        QTest::newRow("huge string")
+            << QByteArray("return {s = string.rep('x', 5000)}") << "exceeds the limit";
+        QTest::newRow("many strings")
+            << QByteArray("local t = {} for i = 1, 40 do t[i] = string.rep('y', 900) end return t")
+            << "bytes of text";
+        QTest::newRow("many entries")
+            << QByteArray("local t = {} for i = 1, 500 do t[i] = i end return t") << "entries";
+    }
+
+    void hostile_tables()
+    {
+        QFETCH(QByteArray, builder);
+        QFETCH(QString, message);
+        LuaState state;
+        lua_State *L = state.get();
+        LuaConvertLimits limits;
+        limits.max_depth = 32;
+        limits.max_entries = 300;
+        limits.max_string_bytes = 4096;
+        limits.max_total_bytes = 20000;
+        QVERIFY(!LuaState::load(L, builder, "=build"));
+        QVERIFY(!LuaState::pcall(L, 0, 1));
+        const int top = lua_gettop(L);
+        for (int mode = 0; mode < 3; ++mode) {
+            try {
+                if (mode == 0)
+                    lua_convert::to_variant(L, -1, limits);
+                else if (mode == 1)
+                    lua_convert::table_to_map(L, -1, limits);
+                else
+                    lua_convert::table_to_data(L, -1, limits);
+                QFAIL(qPrintable(QStringLiteral("mode %1 accepted a hostile table").arg(mode)));
+            } catch (const LuaError &e) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            }
+            QCOMPARE(lua_gettop(L), top);
+        }
+        lua_pop(L, 1);
+        QCOMPARE(eval(L, "return 6 * 7"), QVariant(qlonglong(42)));
+    }
+
+    void nesting_too_deep_to_push_is_refused()
+    {
+        LuaState state;
+        QVariant value = QVariantList{1};
+        for (int i = 0; i < 100; ++i)
+            value = QVariantList{value};
+        const int top = lua_gettop(state.get());
+        QVERIFY_THROWS_EXCEPTION(LuaError, lua_convert::push(state.get(), value));
+        QCOMPARE(lua_gettop(state.get()), top);
+    }
+
+    void endless_code_is_stopped_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("tight loop") << QByteArray("while true do end");
+        QTest::newRow("loop catching its own stop")
+            << QByteArray("while true do pcall(function() while true do end end) end");
+        QTest::newRow("inside a coroutine")
+            << QByteArray("local co = coroutine.wrap(function() while true do end end) co()");
+        QTest::newRow("recursion through pcall")
+            << QByteArray("local function f() pcall(f) return f() end f()");
+    }
+
+    void endless_code_is_stopped()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
+        const QString error = run_error(state.get(), code);
+        QVERIFY2(!error.isEmpty(), "an endless chunk returned");
+        QVERIFY2(error.contains(QStringLiteral("stopped")) ||
+                     error.contains(QStringLiteral("stack")),
+                 qPrintable(error));
+        // The state keeps working and a new call gets a fresh allowance.
+        QCOMPARE(eval(state.get(), "local s = 0 for i = 1, 1000 do s = s + i end return s"),
+                 QVariant(qlonglong(500500)));
+    }
+
+    void endless_callback_from_host_is_stopped()
+    {
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
+        const QVariant fn = eval(state.get(), "return function(n) while true do n = n + 1 end end");
+        const LuaCallResult r = fn.value<LuaFunctionRef>().call({1});
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("200 ms")), qPrintable(r.error));
+        QCOMPARE(eval(state.get(), "return 'alive'"), QVariant(QStringLiteral("alive")));
+    }
+
+    void runaway_allocation_fails_with_a_memory_error_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("growing table")
+            << QByteArray("local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 64) .. i end");
+        QTest::newRow("one huge string") << QByteArray("local s = string.rep('x', 2^28)");
+        QTest::newRow("doubling string")
+            << QByteArray("local s = 'x' while true do s = s .. s end");
+    }
+
+    void runaway_allocation_fails_with_a_memory_error()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state(16u * 1024u * 1024u, 20000);
+        const std::size_t before = state.memory_used();
+        const QString error = run_error(state.get(), code);
+        QVERIFY2(error.contains(QStringLiteral("not enough memory")), qPrintable(error));
+        QCOMPARE(
+            eval(state.get(), "collectgarbage() collectgarbage() return #string.rep('ab', 1000)"),
+            QVariant(qlonglong(2000)));
+        QVERIFY2(state.memory_used() < before + 4u * 1024u * 1024u,
+                 qPrintable(QString::number(state.memory_used())));
+    }
+
+    void memory_cap_leaves_room_after_garbage()
+    {
+        LuaState state(16u * 1024u * 1024u, 20000);
+        // Allocations that come and go stay under the cap however many there are.
+        QCOMPARE(eval(state.get(),
+                      "local n = 0 for i = 1, 200 do local s = string.rep('z', 1024 * 1024) "
+                      "n = n + #s end return n"),
+                 QVariant(qlonglong(200) * 1024 * 1024));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLuaLimits)
+#include "test_lua_limits.moc"
