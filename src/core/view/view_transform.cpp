@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-ViewTransform::ViewTransform(const ImageState &state, const QSizeF &widget, const QSize &image)
+ViewTransform::ViewTransform(const ImageState &state, const QSizeF &widget, const QSize &image,
+                             qreal dpr)
     : m_state(state), m_widget(widget), m_image(image),
       m_centre(widget.width() / 2.0 + state.offset_x, widget.height() / 2.0 + state.offset_y)
 {
     m_state.rotation = zoom_levels::normalized_rotation(state.rotation);
     if (!(m_state.scale > 0.0)) {
         m_state.scale = 1.0;
+    }
+    if (dpr > 0.0 && std::isfinite(m_centre.x()) && std::isfinite(m_centre.y())) {
+        const QPointF origin = image_to_widget(QPointF(0.0, 0.0));
+        const QPointF snapped(std::round(origin.x() * dpr) / dpr,
+                              std::round(origin.y() * dpr) / dpr);
+        m_centre += snapped - origin;
     }
 }
 
@@ -137,7 +144,7 @@ QPointF ViewTransform::centring_offsets(const ImageState &state, const QSize &im
     centred.offset_y = 0.0;
     // With zero offsets and an empty widget the centre sits at the origin, so the drawn position
     // of (x, y) is exactly Rot(scale * (x - iw/2), ...), which the offsets must cancel.
-    const ViewTransform t(centred, QSizeF(0.0, 0.0), image);
+    const ViewTransform t(centred, QSizeF(0.0, 0.0), image, 0.0);
     const QPointF drawn = t.image_to_widget({x, y});
     return {-drawn.x(), -drawn.y()};
 }

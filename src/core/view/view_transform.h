@@ -13,10 +13,14 @@
 // Maps between widget and image coordinates for one view state. Image point (x, y) is drawn at
 // C + Rot(scale * (x - iw/2), scale * (y - ih/2)), where C is the widget centre moved by the
 // pan offsets and Rot turns clockwise by the rotation; the mapping back is its exact inverse.
+// C is nudged by less than half a device pixel so that the image's pixel grid starts on a
+// device pixel boundary: at whole-number zooms every device pixel then shows exactly one image
+// pixel, and no device pixel straddles two. A ratio of 0 leaves C exactly where the state says.
 class ViewTransform
 {
 public:
-    ViewTransform(const ImageState &state, const QSizeF &widget, const QSize &image);
+    ViewTransform(const ImageState &state, const QSizeF &widget, const QSize &image,
+                  qreal device_pixel_ratio = 1.0);
 
     QPointF centre() const { return m_centre; }
 

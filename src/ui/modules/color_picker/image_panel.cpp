@@ -175,7 +175,7 @@ std::tuple<int, int, int> ImagePanel::get_last_position() const
 
 ViewTransform ImagePanel::view_transform() const
 {
-    return ViewTransform(m_state, QSizeF(size()), get_image_size());
+    return ViewTransform(m_state, QSizeF(size()), get_image_size(), devicePixelRatioF());
 }
 
 QPoint ImagePanel::map_to_image(const QPointF &widget_point) const

@@ -156,6 +156,8 @@ private:
     // there so zooming in never lets the lines hide the pixels they mark.
     qreal line_width(int image_pixels) const;
 
+    void paint_resampled(QPainter &painter, const ViewTransform &view, const QRect &dirty,
+                         qreal dpr) const;
     void paint_grid(QPainter &painter, const QRect &visible) const;
     void paint_rect(QPainter &painter, const Corners &corners, const QColor &color) const;
     void paint_markers(QPainter &painter, const QRect &visible) const;

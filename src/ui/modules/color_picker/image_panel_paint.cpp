@@ -69,8 +69,15 @@ void ImagePanel::paintEvent(QPaintEvent *event)
     // Only the source pixels that reach the dirty area are drawn, read in place from the image:
     // the cost follows the screen, not the image size.
     const QRect visible = view.image_rect_for(QRectF(dirty), 2);
+    const qreal dpr = devicePixelRatioF();
+    const double device_scale = m_state.scale * dpr;
+    const bool uneven =
+        m_state.scale >= 1.0 && std::abs(device_scale - std::round(device_scale)) > 1e-9;
+    if (!visible.isEmpty() && uneven) {
+        paint_resampled(painter, view, dirty, dpr);
+    }
     painter.setTransform(view.transform());
-    if (!visible.isEmpty()) {
+    if (!visible.isEmpty() && !uneven) {
         const qsizetype line = m_image.bytesPerLine();
         const uchar *bits = m_image.constBits() + visible.y() * line + visible.x() * qsizetype(4);
         const QImage part(bits, visible.width(), visible.height(), line, m_image.format());
@@ -87,6 +94,45 @@ void ImagePanel::paintEvent(QPaintEvent *event)
     if (m_cross_shown) {
         paint_cursor(painter);
     }
+}
+
+void ImagePanel::paint_resampled(QPainter &painter, const ViewTransform &view, const QRect &dirty,
+                                 qreal dpr) const
+{
+    // At zooms that are not a whole number of device pixels, image pixel edges fall inside
+    // device pixels, and the raster engine's rounding there need not match the pointer
+    // mapping. Each device pixel of the dirty area therefore takes the pixel the mapping names
+    // for it, so what is shown under the pointer is always what is reported.
+    const QRect device =
+        QRectF(QPointF(dirty.topLeft()) * dpr, QSizeF(dirty.size()) * dpr).toAlignedRect();
+    QImage out(device.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) {
+        return;
+    }
+    out.fill(Qt::transparent);
+    const bool opaque = m_image.format() == QImage::Format_RGB32;
+    for (int j = 0; j < device.height(); ++j) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(j));
+        const double wy = (device.top() + j + 0.5) / dpr;
+        const QRgb *row = nullptr;
+        int row_y = -1;
+        for (int i = 0; i < device.width(); ++i) {
+            const QPoint p = view.widget_to_image(QPointF((device.left() + i + 0.5) / dpr, wy));
+            if (!ViewTransform::contains(m_image.size(), p)) {
+                continue;
+            }
+            if (p.y() != row_y) {
+                row_y = p.y();
+                row = reinterpret_cast<const QRgb *>(m_image.constScanLine(row_y));
+            }
+            line[i] = opaque ? (row[p.x()] | 0xFF000000u) : qPremultiply(row[p.x()]);
+        }
+    }
+    out.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(device.topLeft()) / dpr, out);
+    painter.restore();
 }
 
 void ImagePanel::paint_grid(QPainter &painter, const QRect &visible) const
