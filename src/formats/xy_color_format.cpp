@@ -93,29 +93,51 @@ int similarity(const FormatConfig &config)
     return read_whole_number(config, QStringLiteral("similarity"));
 }
 
+void append_xy(QString &out, int x, int y)
+{
+    append_padded(out, x, 4);
+    out.append(QLatin1StringView(", "));
+    append_padded(out, y, 4);
+}
+
 QString xy(int x, int y)
 {
-    return padded(x, 4) + QStringLiteral(", ") + padded(y, 4);
+    QString out;
+    append_xy(out, x, y);
+    return out;
 }
 
-// "{ x, y, 0xRGB }" or, in offset mode, "{ x, y, {0xRGB, 0xOFF} }" without the outer spaces.
-QString point_entry(int x, int y, const PosColor &pos, const QString *offset)
+// Appends "{ x, y, 0xRGB },\n" or, in offset mode, "{ x, y, {0xRGB, 0xOFF} },\n".
+void append_point_entry(QString &out, int x, int y, const PosColor &pos, const QString *offset)
 {
-    if (offset)
-        return QStringLiteral("{") + xy(x, y) + QStringLiteral(", {0x") + hex6(pos.rgb()) +
-               QStringLiteral(", 0x") + *offset + QStringLiteral("} },\n");
-    return QStringLiteral("{") + xy(x, y) + QStringLiteral(", 0x") + hex6(pos.rgb()) +
-           QStringLiteral(" },\n");
+    out.append(QLatin1Char('{'));
+    append_xy(out, x, y);
+    if (offset) {
+        out.append(QLatin1StringView(", {0x"));
+        append_hex6(out, quint64(pos.rgb()));
+        out.append(QLatin1StringView(", 0x"));
+        out.append(*offset);
+        out.append(QLatin1StringView("} },\n"));
+    } else {
+        out.append(QLatin1StringView(", 0x"));
+        append_hex6(out, quint64(pos.rgb()));
+        out.append(QLatin1StringView(" },\n"));
+    }
 }
 
-QString point_lines(const PosList &poslist, const FormatConfig &config, const QString &indent)
+// Room for one point line, so long lists do not reallocate as they grow.
+constexpr qsizetype LINE_RESERVE = 48;
+
+void append_point_lines(QString &text, const PosList &poslist, const FormatConfig &config,
+                        QLatin1StringView indent)
 {
     const Options options = read_options(config);
     const QString offset = offset_text(config);
-    QString text;
-    for (const PosColor &pos : poslist.points)
-        text += indent + point_entry(pos.x, pos.y, pos, options.offset_mode ? &offset : nullptr);
-    return text;
+    text.reserve(text.size() + poslist.points.size() * LINE_RESERVE + 64);
+    for (const PosColor &pos : poslist.points) {
+        text.append(indent);
+        append_point_entry(text, pos.x, pos.y, pos, options.offset_mode ? &offset : nullptr);
+    }
 }
 
 QString region_suffix(const PosList &poslist)
@@ -139,9 +161,11 @@ QString make_point_table(const PosList &poslist, const FormatConfig &config)
     if (poslist.points.isEmpty())
         return QStringLiteral("{}: 至少需要取 1 个点色");
     const Options options = read_options(config);
-    const QString text = QStringLiteral("{\n") +
-                         point_lines(poslist, config, QStringLiteral("\t")) + QStringLiteral("}");
-    return finish(text, options.newline_format, options.space_padding);
+    QString text = QStringLiteral("{\n");
+    append_point_lines(text, poslist, config, QLatin1StringView("\t"));
+    text.append(QLatin1Char('}'));
+    finish_in_place(text, 0, options.newline_format, options.space_padding);
+    return text;
 }
 
 QString make_point_lines(const PosList &poslist, const FormatConfig &config)
@@ -149,8 +173,10 @@ QString make_point_lines(const PosList &poslist, const FormatConfig &config)
     if (poslist.points.isEmpty())
         return QStringLiteral("至少需要取 1 个点色");
     const Options options = read_options(config);
-    return finish(point_lines(poslist, config, QString()), options.newline_format,
-                  options.space_padding);
+    QString text;
+    append_point_lines(text, poslist, config, QLatin1StringView());
+    finish_in_place(text, 0, options.newline_format, options.space_padding);
+    return text;
 }
 
 QString tap(int x, int y)
@@ -183,12 +209,23 @@ QString make_ui_group(const PosList &poslist, const FormatConfig &config, const 
         return QStringLiteral("VYKDo: 至少需要取 1 个点色");
     const Options options = read_options(config);
 
-    QString inner = QStringLiteral("{\n");
-    for (const PosColor &pos : poslist.points)
-        inner += QStringLiteral("\t\t\t{ ") + xy(pos.x, pos.y) + QStringLiteral(", 0x") +
-                 hex6(pos.rgb()) + QStringLiteral("},\n");
-    inner += QStringLiteral("\t\t},");
+    QString text = QStringLiteral("{name = '__UI_") +
+                   now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+                   QStringLiteral("__', group = {\n\t\t");
+    text.reserve(text.size() + poslist.points.size() * LINE_RESERVE + 256);
+    const qsizetype inner_start = text.size();
+    text.append(QLatin1StringView("{\n"));
+    for (const PosColor &pos : poslist.points) {
+        text.append(QLatin1StringView("\t\t\t{ "));
+        append_xy(text, pos.x, pos.y);
+        text.append(QLatin1StringView(", 0x"));
+        append_hex6(text, quint64(pos.rgb()));
+        text.append(QLatin1StringView("},\n"));
+    }
+    text.append(QLatin1StringView("\t\t},"));
+    finish_in_place(text, inner_start, options.newline_format, options.space_padding);
 
+    text.append(QLatin1StringView("\n\t},\n\trun = function(self, index, parent)"));
     const bool custom = read_text(config, QStringLiteral("vykdo_action")) == ACTION_CUSTOM;
     QString action = QStringLiteral("\n\t\t") +
                      (custom ? read_text(config, QStringLiteral("vykdo_custom_code"))
@@ -196,12 +233,9 @@ QString make_ui_group(const PosList &poslist, const FormatConfig &config, const 
                      QStringLiteral("\n\t");
     if (!custom && !options.newline_format)
         action = without_line_breaks(action);
-
-    return QStringLiteral("{name = '__UI_") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
-           QStringLiteral("__', group = {\n\t\t") +
-           finish(inner, options.newline_format, options.space_padding) +
-           QStringLiteral("\n\t},\n\trun = function(self, index, parent)") + action +
-           QStringLiteral("end,\n},");
+    text.append(action);
+    text.append(QLatin1StringView("end,\n},"));
+    return text;
 }
 
 QString make_colour_test(const PosList &poslist, const FormatConfig &config)
@@ -210,10 +244,16 @@ QString make_colour_test(const PosList &poslist, const FormatConfig &config)
         return QStringLiteral("is_colors: 至少需要取 1 个点色");
     const Options options = read_options(config);
     QString text = QStringLiteral("if (screen.is_colors({\n");
-    for (const PosColor &pos : poslist.points)
-        text += QStringLiteral("\t") + point_entry(pos.x, pos.y, pos, nullptr);
-    text += QStringLiteral("}, ") + QString::number(similarity(config)) + QStringLiteral(")) then");
-    return finish(text, options.newline_format, options.space_padding);
+    text.reserve(poslist.points.size() * LINE_RESERVE);
+    for (const PosColor &pos : poslist.points) {
+        text.append(QLatin1Char('\t'));
+        append_point_entry(text, pos.x, pos.y, pos, nullptr);
+    }
+    text.append(QLatin1StringView("}, "));
+    text.append(QString::number(similarity(config)));
+    text.append(QLatin1StringView(")) then"));
+    finish_in_place(text, 0, options.newline_format, options.space_padding);
+    return text;
 }
 
 QString make_absolute_search(const PosList &poslist, const FormatConfig &config)
@@ -221,10 +261,13 @@ QString make_absolute_search(const PosList &poslist, const FormatConfig &config)
     if (poslist.points.isEmpty())
         return QStringLiteral("find_color: 至少需要取 1 个点色");
     const Options options = read_options(config);
-    const QString text =
-        QStringLiteral("x, y = screen.find_color({\n") + point_lines(poslist, config, QString()) +
-        search_tail(config, options.offset_mode) + region_suffix(poslist) + QStringLiteral(")");
-    return finish(text, options.newline_format, options.space_padding);
+    QString text = QStringLiteral("x, y = screen.find_color({\n");
+    append_point_lines(text, poslist, config, QLatin1StringView());
+    text.append(search_tail(config, options.offset_mode));
+    text.append(region_suffix(poslist));
+    text.append(QLatin1Char(')'));
+    finish_in_place(text, 0, options.newline_format, options.space_padding);
+    return text;
 }
 
 QString make_relative_search(const PosList &poslist, const FormatConfig &config)
@@ -234,14 +277,19 @@ QString make_relative_search(const PosList &poslist, const FormatConfig &config)
     const Options options = read_options(config);
     const QString offset = offset_text(config);
     const PosColor &first = poslist.points.first();
-    QString text = QStringLiteral("x, y = screen.find_color({\n\t") +
-                   point_entry(0, 0, first, options.offset_mode ? &offset : nullptr);
+    QString text = QStringLiteral("x, y = screen.find_color({\n\t");
+    text.reserve(poslist.points.size() * LINE_RESERVE);
+    append_point_entry(text, 0, 0, first, options.offset_mode ? &offset : nullptr);
     for (qsizetype i = 1; i < poslist.points.size(); ++i) {
         const PosColor &pos = poslist.points.at(i);
-        text += QStringLiteral("\t") + point_entry(pos.x - first.x, pos.y - first.y, pos, nullptr);
+        text.append(QLatin1Char('\t'));
+        append_point_entry(text, pos.x - first.x, pos.y - first.y, pos, nullptr);
     }
-    text += search_tail(config, options.offset_mode) + region_suffix(poslist) + QStringLiteral(")");
-    return finish(text, options.newline_format, options.space_padding);
+    text.append(search_tail(config, options.offset_mode));
+    text.append(region_suffix(poslist));
+    text.append(QLatin1Char(')'));
+    finish_in_place(text, 0, options.newline_format, options.space_padding);
+    return text;
 }
 
 QString make_text_recognition(const PosList &poslist, const FormatConfig &config)
