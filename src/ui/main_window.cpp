@@ -3,6 +3,16 @@
 #include "core/app_log.h"
 #include "core/config.h"
 #include "core/file_routing.h"
+#include "core/keymap/keymap_handler.h"
+#include "core/lua/lua_script_runtime.h"
+#include "core/lua_api/lua_bridge.h"
+#include "core/lua_api/lua_callback_manager.h"
+#include "formats/lua_format_discovery.h"
+#include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/color_picker/color_section.h"
+#include "ui/modules/color_picker/image_panel.h"
+#include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/window/picker_coordinator.h"
 #include "core/recent_files.h"
 #include "core/shortcut_registry.h"
 #include "ui/skin/skin_manager.h"
@@ -16,8 +26,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 
@@ -28,11 +40,15 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                    get_size(QStringLiteral("window_min_height")));
 
     build_widget_tree();
+    m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     build_menu_bar();
     connect_signals();
     bind_window_shortcuts();
+    attach_lua_bridge();
+    m_picker->load_formats();
     apply_style_sheet();
     setAcceptDrops(true);
+    m_keymap = std::make_unique<KeymapHandler>(*m_picker);
 
     set_app_log_handler([this](LogLevel level, const QString &text) {
         append_log(int(level), text);
@@ -42,12 +58,44 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // Callbacks and format makers must not reach a bridge or facade that is going away.
+    get_callback_manager().reset();
     skin_manager().remove_listener(this);
     set_app_log_handler({});
 }
 
+ColorRegisterManager &MainWindow::color_registers() const { return m_picker->color_registers(); }
+
+RegionRegisterManager &MainWindow::region_registers() const
+{
+    return m_picker->region_registers();
+}
+
+void MainWindow::attach_lua_bridge()
+{
+    // Format scripts may call the API, so it is attached before the formats are discovered.
+    lua_format_discovery::install();
+    m_lua_bridge = new LuaBridge(m_picker, this);
+    connect(m_lua_bridge, &LuaBridge::show_message_signal, this,
+            [this](const QString &title, const QString &message) { show_info(this, title, message); });
+    connect(m_lua_bridge, &LuaBridge::update_ui_signal, m_picker,
+            &PickerCoordinator::refresh_registers);
+    m_lua_bridge->attach(get_lua_runtime(), get_callback_manager());
+}
+
 void MainWindow::connect_signals()
 {
+    connect(m_picker, &PickerCoordinator::format_changed, this, &MainWindow::format_changed);
+    connect(m_picker, &PickerCoordinator::picker_page_requested, this,
+            [this] { m_module_stack->setCurrentIndex(0); });
+    ColorSection *section = m_color_picker->color_section();
+    connect(section, &ColorSection::generate_code_clicked, this,
+            [] { get_callback_manager().on_make_scripts_button_click(); });
+    connect(section, &ColorSection::register_clear_clicked, this,
+            [](int index) { get_callback_manager().on_clear_button_click(index); });
+    connect(section, &ColorSection::asxc_button_clicked, this,
+            [](const QString &name) { get_callback_manager().on_asxc_button_click(name); });
+
     connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
     connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
             &QStackedWidget::setCurrentIndex);
@@ -58,8 +106,22 @@ void MainWindow::connect_signals()
 
 void MainWindow::apply_style_sheet()
 {
-    setStyleSheet(get_global_style() + QStringLiteral("\nQMainWindow { background-color: %1; }")
-                                           .arg(get_color(QStringLiteral("bg_primary"))));
+    const QString bg = get_color(QStringLiteral("bg_primary"));
+    setStyleSheet(get_global_style() + QStringLiteral("\nQMainWindow { background-color: %1; }").arg(bg) +
+                  QStringLiteral("\nQMenuBar { background-color: %1; color: %2; }"
+                                 "\nQMenuBar::item:selected { background-color: %3; color: %4; }")
+                      .arg(get_color(QStringLiteral("bg_secondary")),
+                           get_color(QStringLiteral("fg_primary")),
+                           get_color(QStringLiteral("bg_selected")),
+                           get_color(QStringLiteral("fg_selected"))));
+    if (m_log_view) {
+        m_log_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2;"
+                                                 " border-top: 1px solid %3; }")
+                                      .arg(get_color(QStringLiteral("editor_bg")),
+                                           get_color(QStringLiteral("fg_primary")),
+                                           get_color(QStringLiteral("border"))));
+        m_log_view->setFont(get_font(QStringLiteral("code")));
+    }
 }
 
 void MainWindow::activate_and_raise()
@@ -70,18 +132,7 @@ void MainWindow::activate_and_raise()
     raise();
 }
 
-bool MainWindow::open_image(const QString &path)
-{
-    // The picker module takes over here once it exists; until then the request is only logged.
-    const bool ok = QFileInfo(path).isFile();
-    if (ok) {
-        app_log(LogLevel::Info, QStringLiteral("打开图像: %1").arg(path));
-        m_module_stack->setCurrentIndex(0);
-    } else {
-        app_log(LogLevel::Error, QStringLiteral("无法打开图像: %1").arg(path));
-    }
-    return ok;
-}
+bool MainWindow::open_image(const QString &path) { return m_picker->open_image(path); }
 
 void MainWindow::open_lua_file(const QString &path)
 {
@@ -162,6 +213,17 @@ void MainWindow::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 }
 
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys the image panel leaves unhandled reach the picker keymap; keys from text fields and
+    // editors never do, because the focus is not on a panel then.
+    if (qobject_cast<ImagePanel *>(QApplication::focusWidget()) && m_keymap->handle(event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -175,8 +237,14 @@ void MainWindow::restore_window_state()
 {
     QSettings &s = config().settings();
     const QByteArray geometry = s.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // First start: most of the screen, so the picker's columns are not squeezed.
+        if (const QScreen *screen = this->screen()) {
+            const QRect available = screen->availableGeometry();
+            resize(available.size().boundedTo(QSize(1600, 1000)).expandedTo(minimumSize()));
+            move(available.center() - rect().center());
+        }
+    }
     const QByteArray state = s.value(QStringLiteral("windowState")).toByteArray();
     if (!state.isEmpty())
         restoreState(state);

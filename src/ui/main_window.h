@@ -3,7 +3,15 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
+class ColorPickerModule;
+class ColorRegisterManager;
+class KeymapHandler;
+class LuaBridge;
 class MainStatusBar;
+class PickerCoordinator;
+class RegionRegisterManager;
 class MainToolBar;
 class QAction;
 class QMenu;
@@ -44,6 +52,12 @@ public:
     QAction *split_right_action() const { return m_split_right_action; }
     QAction *close_group_action() const { return m_close_group_action; }
     QPlainTextEdit *log_view() const { return m_log_view; }
+    ColorPickerModule *color_picker() const { return m_color_picker; }
+    PickerCoordinator *picker() const { return m_picker; }
+    ColorRegisterManager &color_registers() const;
+    RegionRegisterManager &region_registers() const;
+    LuaBridge *lua_bridge() const { return m_lua_bridge; }
+    KeymapHandler *keymap() const { return m_keymap.get(); }
 
 Q_SIGNALS:
     void format_changed(const QString &name);
@@ -53,11 +67,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void build_widget_tree();
     void build_menu_bar();
     void connect_signals();
+    void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
 
@@ -79,6 +95,10 @@ private:
     QWidget *m_left_panel = nullptr;
     QPlainTextEdit *m_log_view = nullptr;
     QStackedWidget *m_module_stack = nullptr;
+    ColorPickerModule *m_color_picker = nullptr;
+    PickerCoordinator *m_picker = nullptr;
+    LuaBridge *m_lua_bridge = nullptr;
+    std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;
     QMenu *m_recent_menu = nullptr;
     QAction *m_split_right_action = nullptr;

@@ -1,6 +1,7 @@
 // The widget tree of the main window.
 #include "ui/main_window.h"
 
+#include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/statusbar/main_status_bar.h"
@@ -52,7 +53,8 @@ void MainWindow::build_widget_tree()
 
     m_module_stack = new QStackedWidget(m_splitter);
     m_module_stack->setMinimumWidth(400);
-    m_module_stack->addWidget(new PlaceholderPane(QStringLiteral("ColorPickerModule"), m_module_stack));
+    m_color_picker = new ColorPickerModule(m_module_stack);
+    m_module_stack->addWidget(m_color_picker);
     m_module_stack->addWidget(new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
     m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     m_splitter->addWidget(m_module_stack);

@@ -6,7 +6,9 @@
 #include "core/platform/platform.h"
 #include "core/recent_files.h"
 #include "core/shortcut_registry.h"
+#include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/window/picker_coordinator.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -108,6 +110,15 @@ void MainWindow::bind_window_shortcuts()
     };
 
     bind(QStringLiteral("view.toggle_sidebar"), [this] { toggle_sidebar(); });
+    bind(QStringLiteral("image.save"), [this] { m_picker->save_image_dialog(); });
+    bind(QStringLiteral("image.zoom_in"), [this] {
+        if (ImagePanel *panel = m_picker->get_current_image_panel())
+            panel->zoom_in();
+    });
+    bind(QStringLiteral("image.zoom_out"), [this] {
+        if (ImagePanel *panel = m_picker->get_current_image_panel())
+            panel->zoom_out();
+    });
     // Editor, script and image commands attach here as their modules land; ids bound without a
     // target would only swallow the keys.
 }

@@ -124,13 +124,19 @@ private Q_SLOTS:
     void drop_routes_by_extension()
     {
         QTemporaryDir dir;
-        const QString gif = write_file(dir, QStringLiteral("anim.GIF"), "GIF89a");
+        // The smallest valid GIF: one white pixel.
+        const QByteArray one_pixel_gif = QByteArray::fromHex(
+            "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+        const QString gif = write_file(dir, QStringLiteral("anim.GIF"), one_pixel_gif);
+        const QString broken = write_file(dir, QStringLiteral("broken.png"), "not an image");
         const QString lua = write_file(dir, QStringLiteral("main.lua"), "print(1)");
         const QString txt = write_file(dir, QStringLiteral("notes.TXT"), "x");
         MainWindow w;
-        drop_files(w, {gif, lua, txt});
+        drop_files(w, {gif, lua, txt, broken});
         const QString log = w.log_view()->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("打开图像: ") + gif), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("无法打开图像: ") + broken));
+        QCOMPARE(w.module_stack()->currentIndex(), 0);
         QVERIFY(log.contains(QStringLiteral("不支持的文件类型: .txt")));
         QCOMPARE(recent_files::load(), (QStringList{lua, gif}));
     }
