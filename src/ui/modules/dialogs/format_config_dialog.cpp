@@ -132,9 +132,13 @@ QWidget *make_editor(const SettingRule &rule)
 void show_value(const SettingRule &rule, QWidget *editor, const QVariant &value)
 {
     switch (rule.type) {
-    case SettingType::STRING:
-        static_cast<QLineEdit *>(editor)->setText(value.toString());
+    case SettingType::STRING: {
+        auto *edit = static_cast<QLineEdit *>(editor);
+        edit->setText(value.toString());
+        // Long code templates read from their start, not from where typing would continue.
+        edit->setCursorPosition(0);
         break;
+    }
     case SettingType::NUMBER:
         if (auto *real = qobject_cast<QDoubleSpinBox *>(editor)) {
             bool ok = false;
