@@ -1,11 +1,11 @@
 // Painting and pointer moves over a 2160 x 3840 screenshot must cost about what they cost over a
 // 256 x 256 one: only the part of the image that reaches the screen may be touched.
 #include "common/bench_support.h"
+#include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/color_picker/zoom_section.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -31,48 +31,59 @@ QImage noise_image(int w, int h)
     return img;
 }
 
-// The picker's right-hand pieces fed from the panel, as the picker module wires them.
-struct Scene
+// A panel of fixed size, zoomed and centred on the image.
+struct PanelScene
 {
-    explicit Scene(const QImage &image)
+    explicit PanelScene(const QImage &image, double scale = 8.0)
     {
-        auto *layout = new QHBoxLayout(&host);
-        panel = new ImagePanel(&host);
-        panel->setFixedSize(PANEL_SIZE);
-        zoom = new ZoomSection(&host);
-        layout->addWidget(panel);
-        layout->addWidget(zoom);
-        panel->set_image(image);
-        zoom->set_image(panel->image());
-        QObject::connect(panel, &ImagePanel::mouse_moved, zoom, &ZoomSection::update_position);
-        panel->set_scale(8.0);
-        panel->center_on(image.width() / 2, image.height() / 2);
-        host.show();
+        panel.setFixedSize(PANEL_SIZE);
+        panel.set_image(image);
+        panel.set_scale(scale);
+        panel.center_on(image.width() / 2, image.height() / 2);
+        panel.show();
         QApplication::processEvents();
     }
 
-    QWidget host;
-    ImagePanel *panel = nullptr;
-    ZoomSection *zoom = nullptr;
+    ImagePanel panel;
 };
 
-double paint_ms(const QImage &image)
+// The whole picker page, so a move also reaches the image status bar, the magnifier and the
+// colour section's cursor line as it does in the program.
+struct ModuleScene
 {
-    Scene scene(image);
+    explicit ModuleScene(const QImage &image)
+    {
+        module.resize(1300, 800);
+        module.add_image_tab(image, QStringLiteral("bench.png"));
+        panel = module.get_current_image_panel();
+        panel->set_scale(8.0);
+        panel->center_on(image.width() / 2, image.height() / 2);
+        module.show();
+        QApplication::processEvents();
+    }
+
+    ColorPickerModule module;
+    ImagePanel *panel = nullptr;
+};
+
+double paint_ms(const QImage &image, double scale = 8.0)
+{
+    PanelScene scene(image, scale);
     QImage target(PANEL_SIZE, QImage::Format_ARGB32_Premultiplied);
     return bench::median_ms(
         [&] {
             QPainter painter(&target);
-            scene.panel->render(&painter);
+            scene.panel.render(&painter);
         },
         RUNS, 5);
 }
 
 double move_ms(const QImage &image)
 {
-    Scene scene(image);
-    const QPointF a(400.0, 300.0);
-    const QPointF b(437.0, 271.0);
+    ModuleScene scene(image);
+    const QPointF middle(scene.panel->width() / 2.0, scene.panel->height() / 2.0);
+    const QPointF a = middle;
+    const QPointF b = middle + QPointF(37.0, -29.0);
     bool flip = false;
     return bench::median_ms(
         [&] {
@@ -104,6 +115,9 @@ int main(int argc, char **argv)
                 paint_small);
     const bool paint_ok =
         bench::report_ratio(QStringLiteral("picker_paint"), paint_big / paint_small, 1.5);
+    // Uneven zooms take the exact per-device-pixel path; shown for reference only.
+    std::printf("picker_paint 2160x3840@1.5x median %.3f ms, @0.125x median %.3f ms\n",
+                paint_ms(big, 1.5), paint_ms(big, 0.125));
 
     const double move_big = move_ms(big);
     const double move_small = move_ms(small);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -110,22 +111,35 @@ void ImagePanel::paint_resampled(QPainter &painter, const ViewTransform &view, c
         return;
     }
     out.fill(Qt::transparent);
+    // Under quarter turns each image coordinate depends on one widget coordinate only, so the
+    // mapping of every column and every row, taken once, gives each device pixel's pixel
+    // exactly as the mapping of that device pixel itself would.
+    std::vector<QPoint> by_column(static_cast<std::size_t>(device.width()));
+    std::vector<QPoint> by_row(static_cast<std::size_t>(device.height()));
+    const double any_y = (device.top() + 0.5) / dpr;
+    const double any_x = (device.left() + 0.5) / dpr;
+    for (int i = 0; i < device.width(); ++i) {
+        by_column[i] = view.widget_to_image(QPointF((device.left() + i + 0.5) / dpr, any_y));
+    }
+    for (int j = 0; j < device.height(); ++j) {
+        by_row[j] = view.widget_to_image(QPointF(any_x, (device.top() + j + 0.5) / dpr));
+    }
+    const bool turned = m_state.rotation == 90 || m_state.rotation == 270;
     const bool opaque = m_image.format() == QImage::Format_RGB32;
+    const int iw = m_image.width();
+    const int ih = m_image.height();
+    const uchar *bits = m_image.constBits();
+    const qsizetype stride = m_image.bytesPerLine();
     for (int j = 0; j < device.height(); ++j) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(j));
-        const double wy = (device.top() + j + 0.5) / dpr;
-        const QRgb *row = nullptr;
-        int row_y = -1;
         for (int i = 0; i < device.width(); ++i) {
-            const QPoint p = view.widget_to_image(QPointF((device.left() + i + 0.5) / dpr, wy));
-            if (!ViewTransform::contains(m_image.size(), p)) {
+            const int x = turned ? by_row[j].x() : by_column[i].x();
+            const int y = turned ? by_column[i].y() : by_row[j].y();
+            if (x < 0 || y < 0 || x >= iw || y >= ih) {
                 continue;
             }
-            if (p.y() != row_y) {
-                row_y = p.y();
-                row = reinterpret_cast<const QRgb *>(m_image.constScanLine(row_y));
-            }
-            line[i] = opaque ? (row[p.x()] | 0xFF000000u) : qPremultiply(row[p.x()]);
+            const QRgb px = reinterpret_cast<const QRgb *>(bits + y * stride)[x];
+            line[i] = opaque ? (px | 0xFF000000u) : qPremultiply(px);
         }
     }
     out.setDevicePixelRatio(dpr);
