@@ -15,6 +15,23 @@ inline int coord_color(int x, int y)
 
 inline QImage coord_image(int w, int h, QImage::Format format = QImage::Format_RGB32)
 {
+    if (format == QImage::Format_Indexed8 && w * h <= 256) {
+        // Qt's own conversion would quantise; one palette entry per pixel keeps colours exact.
+        QImage img(w, h, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                table.append(0xFF000000u | unsigned(coord_color(x, y)));
+            }
+        }
+        img.setColorTable(table);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                img.setPixel(x, y, uint(y * w + x));
+            }
+        }
+        return img;
+    }
     QImage img(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {

@@ -178,20 +178,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("angle");
         QTest::addColumn<int>("turn"); // 1: counter-clockwise, 2: half, 3: clockwise, 0: none
-        QTest::newRow("90") << 90.0 << 1;
-        QTest::newRow("180") << 180.0 << 2;
-        QTest::newRow("270") << 270.0 << 3;
-        QTest::newRow("-90") << -90.0 << 3;
-        QTest::newRow("450") << 450.0 << 1;
-        QTest::newRow("0") << 0.0 << 0;
-        QTest::newRow("360") << 360.0 << 0;
+        QTest::addColumn<int>("format");
+        const struct
+        {
+            const char *name;
+            double angle;
+            int turn;
+        } angles[] = {{"90", 90, 1},   {"180", 180, 2}, {"270", 270, 3}, {"-90", -90, 3},
+                      {"450", 450, 1}, {"0", 0, 0},     {"360", 360, 0}};
+        const struct
+        {
+            const char *name;
+            QImage::Format format;
+        } formats[] = {{"RGB32", QImage::Format_RGB32},
+                       {"premultiplied", QImage::Format_ARGB32_Premultiplied},
+                       {"RGB888", QImage::Format_RGB888},
+                       {"palette", QImage::Format_Indexed8}};
+        for (const auto &f : formats) {
+            for (const auto &a : angles) {
+                QTest::addRow("%s %s", a.name, f.name) << a.angle << a.turn << int(f.format);
+            }
+        }
     }
     void quarter_turns()
     {
         QFETCH(double, angle);
         QFETCH(int, turn);
+        QFETCH(int, format);
         const int w = 3, h = 2;
-        const QImage src = fixture::coord_image(w, h);
+        const QImage src = fixture::coord_image(w, h, QImage::Format(format));
         const QImage out = rotate_image(src, angle);
         QCOMPARE(out.size(), turn % 2 ? QSize(h, w) : QSize(w, h));
         for (int y = 0; y < h; ++y) {
