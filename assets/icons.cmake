@@ -20,6 +20,18 @@ add_custom_command(
     VERBATIM)
 
 set(_icon_copies)
+# Each PNG's vector source travels beside it: buttons draw it at their own size, which is cheaper
+# at start-up than decoding 512-pixel PNGs and stays sharp on high-density screens.
+foreach(_svg ${_icon_sources})
+    get_filename_component(_name "${_svg}" NAME_WE)
+    set(_dest "${_icon_out}/${_name}_512px.svg")
+    add_custom_command(
+        OUTPUT "${_dest}"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "${_svg}" "${_dest}"
+        DEPENDS "${_svg}"
+        VERBATIM)
+    list(APPEND _icon_copies "${_dest}")
+endforeach()
 foreach(_svg ${_icon_plain} ${_icon_files})
     file(RELATIVE_PATH _rel "${_icon_dir}" "${_svg}")
     set(_dest "${_icon_out}/${_rel}")

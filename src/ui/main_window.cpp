@@ -39,14 +39,16 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setMinimumSize(get_size(QStringLiteral("window_min_width")),
                    get_size(QStringLiteral("window_min_height")));
 
+    // The window's sheet goes on before the children exist, so each is polished once.
+    apply_style_sheet();
     build_widget_tree();
+    style_log_view();
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     build_menu_bar();
     connect_signals();
     bind_window_shortcuts();
     attach_lua_bridge();
     m_picker->load_formats();
-    apply_style_sheet();
     setAcceptDrops(true);
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
 
@@ -114,6 +116,11 @@ void MainWindow::apply_style_sheet()
                            get_color(QStringLiteral("fg_primary")),
                            get_color(QStringLiteral("bg_selected")),
                            get_color(QStringLiteral("fg_selected"))));
+    style_log_view();
+}
+
+void MainWindow::style_log_view()
+{
     if (m_log_view) {
         m_log_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2;"
                                                  " border-top: 1px solid %3; }")

@@ -76,6 +76,7 @@ private:
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
+    void style_log_view();
 
     void add_recent_file(const QString &path);
     void rebuild_recent_menu();

@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 namespace {
@@ -31,5 +32,14 @@ QIcon load_icon(const QString &file_name)
     QImageReader reader(path);
     if (!reader.canRead())
         return {};
+    // A vector twin beside a PNG is drawn at the size asked for instead of decoding the PNG.
+    if (path.endsWith(QLatin1String(".png"))) {
+        const QString twin = path.chopped(4) + QStringLiteral(".svg");
+        if (QFileInfo(twin).isReadable()) {
+            QIcon vector(twin);
+            if (!vector.isNull())
+                return vector;
+        }
+    }
     return QIcon(path);
 }
