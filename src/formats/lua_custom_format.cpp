@@ -249,13 +249,25 @@ QList<ScriptResult> LuaCustomFormat::generate_scripts(const PosList &poslist) co
         return results;
     }
     results.reserve(m_rules.size());
+    // One poslist table and one set table serve every rule of this run.
+    LuaTableRef poslist_table;
+    LuaTableRef set_table;
+    QString failure;
+    try {
+        poslist_table = m_runtime._poslist_to_lua(poslist);
+        set_table = m_runtime._dict_to_lua(set);
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    }
     for (int i = 0; i < m_rules.size(); ++i) {
         const LuaScriptRule &lua_rule = m_rules.at(i);
-        QString code;
-        try {
-            code = m_runtime.call_maker(lua_rule.maker, poslist, set);
-        } catch (const std::exception &e) {
-            code = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        QString code = failure;
+        if (failure.isEmpty()) {
+            try {
+                code = m_runtime.call_maker(lua_rule.maker, poslist_table, set_table);
+            } catch (const std::exception &e) {
+                code = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+            }
         }
         ScriptRule rule;
         LuaScriptRuntime *runtime = &m_runtime;

@@ -78,15 +78,48 @@ local function entry(x, y, c, offset)
     return format("{%4d, %4d, 0x%06X },\n", x, y, c)
 end
 
+-- The texts every rule shares, made once per point list: several rules run over the same one.
+local shared = setmetatable({}, { __mode = "k" })
+
+local function pieces(poslist)
+    local cached = shared[poslist]
+    if not cached then
+        local xys, hexes = {}, {}
+        for i = 1, #poslist do
+            local p = poslist[i]
+            xys[i] = format("%4d, %4d", p.x, p.y)
+            hexes[i] = format("%06X", p.c)
+        end
+        cached = { xy = xys, hex = hexes, lines = {} }
+        shared[poslist] = cached
+    end
+    return cached
+end
+
+-- Every point as one line, `indent` before it; with `offset` each carries the offset pair.
+local function lines_of(poslist, indent, offset)
+    local cached = pieces(poslist)
+    local key = indent .. "|" .. (offset or "")
+    local text = cached.lines[key]
+    if not text then
+        local xys, hexes, out = cached.xy, cached.hex, {}
+        for i = 1, #xys do
+            if offset then
+                out[i] = indent .. "{" .. xys[i] .. ", {0x" .. hexes[i] .. ", 0x" .. offset .. "} },\n"
+            else
+                out[i] = indent .. "{" .. xys[i] .. ", 0x" .. hexes[i] .. " },\n"
+            end
+        end
+        text = concat(out)
+        cached.lines[key] = text
+    end
+    return text
+end
+
 local function point_lines(poslist, set, indent)
     local _, _, offset_mode = options(set)
     local offset = offset_hex(set)
-    local out = {}
-    for i = 1, #poslist do
-        local p = poslist[i]
-        out[i] = indent .. entry(p.x, p.y, p.c, offset_mode and offset or nil)
-    end
-    return concat(out)
+    return lines_of(poslist, indent, offset_mode and offset or nil)
 end
 
 local function region_suffix(poslist)
@@ -130,10 +163,10 @@ end
 local function ui_group(poslist, set)
     if #poslist == 0 then return "VYKDo: 至少需要取 1 个点色" end
     local nl, sp = options(set)
+    local cached = pieces(poslist)
     local inner = { "{\n" }
     for i = 1, #poslist do
-        local p = poslist[i]
-        inner[#inner + 1] = format("\t\t\t{ %s, 0x%06X},\n", xy(p.x, p.y), p.c)
+        inner[i + 1] = "\t\t\t{ " .. cached.xy[i] .. ", 0x" .. cached.hex[i] .. "},\n"
     end
     inner[#inner + 1] = "\t\t},"
     local custom = text(set[L_ACTION]) == ACTION_CUSTOM
@@ -147,13 +180,8 @@ end
 local function colour_test(poslist, set)
     if #poslist == 0 then return "is_colors: 至少需要取 1 个点色" end
     local nl, sp = options(set)
-    local out = { "if (screen.is_colors({\n" }
-    for i = 1, #poslist do
-        local p = poslist[i]
-        out[#out + 1] = "\t" .. entry(p.x, p.y, p.c)
-    end
-    out[#out + 1] = "}, " .. whole_number(set) .. ")) then"
-    return finish(concat(out), nl, sp)
+    return finish("if (screen.is_colors({\n" .. lines_of(poslist, "\t") .. "}, " .. whole_number(set)
+        .. ")) then", nl, sp)
 end
 
 local function absolute_search(poslist, set)

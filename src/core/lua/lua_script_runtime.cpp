@@ -286,21 +286,23 @@ std::optional<LuaTableData> LuaScriptRuntime::load_custom_format(const QString &
 void LuaScriptRuntime::push_poslist(const PosList &poslist)
 {
     lua_State *L = lua();
+    // The field names are pushed once and reused, sparing a string lookup per field.
+    static const char *const KEYS[] = {"x", "y", "c", "r", "g", "b", "idx", "num"};
+    const int keys = lua_gettop(L) + 1;
+    for (const char *key : KEYS)
+        lua_pushstring(L, key);
     const int n = int(poslist.size());
     lua_createtable(L, n, 4);
     const int list = lua_gettop(L);
     for (int i = 0; i < n; ++i) {
         const PosColor &p = poslist.at(i);
+        const int values[] = {p.x, p.y, p.getRGB(), p.r, p.g, p.b, p.idx, p.num};
         lua_createtable(L, 0, 8);
-        const int t = lua_gettop(L);
-        set_field(L, t, "x", p.x);
-        set_field(L, t, "y", p.y);
-        set_field(L, t, "c", p.getRGB());
-        set_field(L, t, "r", p.r);
-        set_field(L, t, "g", p.g);
-        set_field(L, t, "b", p.b);
-        set_field(L, t, "idx", p.idx);
-        set_field(L, t, "num", p.num);
+        for (int k = 0; k < 8; ++k) {
+            lua_pushvalue(L, keys + k);
+            lua_pushnumber(L, values[k]);
+            lua_rawset(L, -3);
+        }
         lua_rawseti(L, list, i + 1);
     }
     const std::pair<const char *, const RegionPoint *> corners[] = {
@@ -311,6 +313,8 @@ void LuaScriptRuntime::push_poslist(const PosList &poslist)
         set_field(L, lua_gettop(L), "y", corner->y);
         lua_setfield(L, list, key);
     }
+    lua_replace(L, keys);
+    lua_settop(L, keys);
 }
 
 LuaTableRef LuaScriptRuntime::_poslist_to_lua(const PosList &poslist)
@@ -353,6 +357,27 @@ QString LuaScriptRuntime::call_maker(const LuaFunctionRef &maker, const PosList 
     } catch (const LuaError &e) {
         return QStringLiteral("Error: ") + e.message();
     }
+    return finish_maker_call(base);
+}
+
+QString LuaScriptRuntime::call_maker(const LuaFunctionRef &maker, const LuaTableRef &poslist,
+                                     const LuaTableRef &config)
+{
+    QMutexLocker lock(&mutex());
+    lua_State *L = lua();
+    if (!maker.valid() || maker.life() != m_state->life())
+        return QStringLiteral("Error: maker is not a function of this Lua state");
+    LuaStackGuard guard(L);
+    const int base = lua_gettop(L);
+    maker.push(L);
+    poslist.push(L);
+    config.push(L);
+    return finish_maker_call(base);
+}
+
+QString LuaScriptRuntime::finish_maker_call(int base)
+{
+    lua_State *L = lua();
     if (auto error = LuaState::pcall(L, 2, 1))
         return QStringLiteral("Error: ") + *error;
     const int result = base + 1;

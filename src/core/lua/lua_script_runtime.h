@@ -46,6 +46,9 @@ public:
     // "Error: " + message.
     QString call_maker(const LuaFunctionRef &maker, const PosList &poslist,
                        const QVariantMap &config);
+    // The same with tables built beforehand (one poslist table shared by all rules of a run).
+    QString call_maker(const LuaFunctionRef &maker, const LuaTableRef &poslist,
+                       const LuaTableRef &config);
 
     void register_global(const QByteArray &name, const QVariant &value);
     void register_function(const QByteArray &name, LuaHostFunction fn);
@@ -66,6 +69,8 @@ public:
     void set_memory_limit(std::size_t bytes) { m_state->set_memory_limit(bytes); }
 
 private:
+    // Calls the maker on the stack top-2 with the two arguments above it.
+    QString finish_maker_call(int base);
     void install_globals();
     void install_placeholders();
     void install_module_path();

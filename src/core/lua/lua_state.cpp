@@ -90,6 +90,9 @@ LuaState::LuaState(std::size_t memory_limit, int time_limit_ms)
     lua_atpanic(L, panic_handler);
     luaL_openlibs(L);
     lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
+    // Format makers build many short-lived strings; collecting at 3x (not 2x) the live size
+    // halves the collector's work and the cap still bounds the state.
+    lua_gc(L, LUA_GCSETPAUSE, 300);
     m_life->L = L;
 }
 
