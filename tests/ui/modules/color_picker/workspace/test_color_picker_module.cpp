@@ -111,6 +111,7 @@ private Q_SLOTS:
         QTest::newRow("text named png") << QByteArray("hello, this is not an image\n") << "a.png";
         QTest::newRow("truncated png") << png.left(png.size() / 2) << "cut.png";
         QTest::newRow("truncated jpeg") << jpg.left(jpg.size() / 2) << "cut.jpg";
+        QTest::newRow("jpeg missing its last bytes") << jpg.left(jpg.size() - 40) << "end.jpg";
         QTest::newRow("png signature only") << png.left(8) << "sig.png";
         QTest::newRow("header claims 60000 x 60000")
             << png_header_claiming(60000, 60000) << "huge.png";
