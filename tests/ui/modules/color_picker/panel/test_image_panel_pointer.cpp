@@ -208,6 +208,46 @@ private Q_SLOTS:
         QCOMPARE(m_panel->map_to_image(from + QPoint(-30, 20)), QPoint(30, 30));
     }
 
+    // A one-pixel image with every overlay on, at the extreme zooms and a turn, still paints
+    // and picks its only pixel.
+    void one_pixel_image_paints_and_picks_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("0.125") << 0.125;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("8") << 8.0;
+    }
+    void one_pixel_image_paints_and_picks()
+    {
+        QFETCH(double, scale);
+        QImage one(1, 1, QImage::Format_ARGB32);
+        one.fill(qRgba(0xAB, 0xCD, 0xEF, 0x10));
+        m_panel->set_image(one);
+        m_panel->set_scale(scale);
+        m_panel->rotate_right();
+        m_panel->set_grid_visible(true);
+        m_panel->set_grid_size(4);
+        m_panel->set_markers({PosColor(0, 0, 1, 2, 3)});
+        m_panel->set_as_rect(PosColor(0, 0, 0, 0, 0), PosColor(1, 1, 0, 0, 0), true);
+        QVERIFY(!m_panel->grab().isNull());
+        QSignalSpy moved(m_panel, &ImagePanel::mouse_moved);
+        QSignalSpy clicked(m_panel, &ImagePanel::mouse_clicked);
+        const QPoint p = at(0, 0);
+        move(p);
+        if (scale >= 1.0) {
+            QCOMPARE(moved.count(), 1);
+            QCOMPARE(moved.at(0), (QVariantList{0, 0, 0xABCDEF}));
+            QTest::mouseClick(window(), Qt::LeftButton, {}, p);
+            QCOMPARE(clicked.count(), 1);
+        } else {
+            // Smaller than a device pixel: whatever is reported must be that one pixel.
+            for (const QList<QVariant> &args : moved) {
+                QCOMPARE(args, (QVariantList{0, 0, 0xABCDEF}));
+            }
+        }
+        QVERIFY(!m_panel->grab().isNull());
+    }
+
     void double_click_reports_the_pixel()
     {
         m_panel->set_scale(3.0);
@@ -372,8 +412,8 @@ private Q_SLOTS:
         const QPoint centre = pointer_at(m_panel->map_from_image(30, 20));
         QCOMPARE(marked.pixelColor(centre + QPoint(12, 0)), QColor(Qt::white));
         QCOMPARE(marked.pixelColor(centre + QPoint(0, -12)), QColor(Qt::white));
-        QCOMPARE(marked.pixel(pointer_at(m_panel->map_from_image(0, 0))),
-                 plain.pixel(pointer_at(m_panel->map_from_image(0, 0))));
+        QCOMPARE(marked.pixel(pointer_at(m_panel->map_from_image(90, 70))),
+                 plain.pixel(pointer_at(m_panel->map_from_image(90, 70))));
         int changed = 0;
         for (int y = 0; y < plain.height(); ++y) {
             for (int x = 0; x < plain.width(); ++x) {
