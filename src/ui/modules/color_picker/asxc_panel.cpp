@@ -122,5 +122,7 @@ void ASXCPanel::apply_style()
         arrows +=
             QStringLiteral("QSpinBox::down-arrow { image: url(\"%1\"); width: 8px; height: 8px; }")
                 .arg(down);
-    setStyleSheet(get_button_style() + get_input_style() + arrows);
+    // The fixed 26-pixel letter buttons have no room for the usual padding.
+    setStyleSheet(get_button_style() + get_input_style() + arrows +
+                  QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }"));
 }

@@ -208,7 +208,8 @@ void ColorRegisterRow::on_theme_changed()
 
 void ColorRegisterRow::apply_style()
 {
-    m_clear->setStyleSheet(get_button_style());
+    m_clear->setStyleSheet(get_button_style() +
+                           QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }"));
     m_line->setStyleSheet(
         QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
                        " padding: 0 4px; }")

@@ -393,8 +393,11 @@ void ColorSection::apply_style()
                        " color: %1; border: 1px solid %2; padding: 2px; }")
             .arg(get_color(QStringLiteral("fg_primary")), get_color(QStringLiteral("border"))));
     const QString secondary = get_button_style();
-    for (QPushButton *b : {m_config, m_clear_all, m_copy, m_mark})
+    for (QPushButton *b : {m_clear_all, m_copy, m_mark})
         b->setStyleSheet(secondary);
+    // "配置" has a fixed small size, too small for the usual padding.
+    m_config->setStyleSheet(secondary +
+                            QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }"));
     m_generate->setStyleSheet(get_button_style(QStringLiteral("primary")));
     m_format->setStyleSheet(get_input_style());
     m_extra_scroll->setStyleSheet(

@@ -75,7 +75,8 @@ void ExtraRegisterRow::on_theme_changed()
 
 void ExtraRegisterRow::apply_style()
 {
-    m_delete->setStyleSheet(get_button_style());
+    m_delete->setStyleSheet(get_button_style() +
+                            QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }"));
     m_line->setStyleSheet(
         QStringLiteral("QLineEdit { border: none; background: transparent; color: %1; }")
             .arg(get_color(QStringLiteral("fg_primary"))));
