@@ -141,7 +141,7 @@ private Q_SLOTS:
     void runaway_allocation_fails_with_a_memory_error()
     {
         QFETCH(QByteArray, code);
-        LuaState state(16u * 1024u * 1024u, 20000);
+        LuaState state(16u * 1024u * 1024u, 0);
         const std::size_t before = state.memory_used();
         const QString error = run_error(state.get(), code);
         QVERIFY2(error.contains(QStringLiteral("not enough memory")), qPrintable(error));
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void memory_cap_leaves_room_after_garbage()
     {
-        LuaState state(16u * 1024u * 1024u, 20000);
+        LuaState state(16u * 1024u * 1024u, 0);
         // Allocations that come and go stay under the cap however many there are.
         QCOMPARE(eval(state.get(),
                       "local n = 0 for i = 1, 200 do local s = string.rep('z', 1024 * 1024) "
