@@ -52,7 +52,7 @@ callbacks.register("onMakeScriptsButtonClick", callbacks.guarded("onMakeScriptsB
         printLog("生成代码: " .. #list .. " 个颜色点")
     end))
 
--- A corner button copies the whole rectangle that corner belongs to.
+-- The picker itself copies the corner's point; the log shows the whole rectangle beside it.
 callbacks.register("onASXCButtonClick", callbacks.guarded("onASXCButtonClick", function(name)
     local first, second
     if name == "A" or name == "S" then
@@ -64,5 +64,5 @@ callbacks.register("onASXCButtonClick", callbacks.guarded("onASXCButtonClick", f
     end
     local x1, y1 = _9cove["getReg" .. first](_9cove)
     local x2, y2 = _9cove["getReg" .. second](_9cove)
-    copy(string.format("%d, %d, %d, %d", x1, y1, x2, y2), first .. "-" .. second)
+    printLog(first .. "-" .. second .. " 矩形: " .. string.format("%d, %d, %d, %d", x1, y1, x2, y2))
 end))

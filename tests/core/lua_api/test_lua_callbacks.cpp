@@ -167,10 +167,14 @@ private Q_SLOTS:
         QCOMPARE(env.fake.clipboard, QString());
         env.fake.regions.set_point_a(10, 20);
         env.fake.regions.set_point_s(30, 40);
+        // The picker copies the corner itself; the callback only logs the rectangle beside it.
+        env.fake.clipboard = QStringLiteral("30, 40");
         env.callbacks.on_asxc_button_click(QStringLiteral("S"));
-        QCOMPARE(env.fake.clipboard, QStringLiteral("10, 20, 30, 40"));
+        QCOMPARE(env.fake.clipboard, QStringLiteral("30, 40"));
+        QCOMPARE(env.fake.logs.last().second, QStringLiteral("A-S 矩形: 10, 20, 30, 40"));
+        const qsizetype logged = env.fake.logs.size();
         env.callbacks.on_asxc_button_click(QStringLiteral("Q"));
-        QCOMPARE(env.fake.clipboard, QStringLiteral("10, 20, 30, 40"));
+        QCOMPARE(env.fake.logs.size(), logged);
         env.callbacks.on_make_scripts_button_click();
         QVERIFY(env.fake.logs.last().second.contains(QLatin1String("2")));
         // A guarded callback that fails reports to the log panel instead of raising.
