@@ -5,6 +5,7 @@
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/extra_register_row.h"
 #include "ui/skin/skin_manager.h"
+#include "ui/statusbar/main_status_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedPointer>
@@ -441,6 +443,31 @@ private Q_SLOTS:
         QSignalSpy spy(&section, section.metaObject()->method(index));
         QTest::keyClick(&section, Qt::Key(key));
         QCOMPARE(spy.count(), 1);
+    }
+
+    void c_key_copies_the_own_generation()
+    {
+        ColorSection section;
+        section.set_register_color(1, 2, 3, 0x040506);
+        section.generate_button()->click();
+        QApplication::clipboard()->setText(QStringLiteral("something else"));
+        section.show();
+        QApplication::setActiveWindow(&section);
+        QVERIFY(QTest::qWaitForWindowActive(&section));
+        QTest::keyClick(&section, Qt::Key_C);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\t{   2,    3, 0x040506 },"));
+    }
+
+    void copy_confirmations_reach_the_window_status_bar()
+    {
+        QMainWindow window;
+        auto *bar = new MainStatusBar(&window);
+        window.setStatusBar(bar);
+        auto *section = new ColorSection(&window);
+        window.setCentralWidget(section);
+        section->set_results_table({QStringLiteral("code()")});
+        Q_EMIT section->results_table()->cellDoubleClicked(0, 0);
+        QCOMPARE(bar->currentMessage(), QStringLiteral("已复制到剪贴板"));
     }
 
     void results_table_rows_and_copy()
