@@ -33,8 +33,10 @@ QPoint cross_centre(const QImage &before, const QImage &after)
 {
     std::vector<int> rows(before.height()), cols(before.width());
     for (int y = 0; y < before.height(); ++y) {
+        const auto *b = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *a = reinterpret_cast<const QRgb *>(after.constScanLine(y));
         for (int x = 0; x < before.width(); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y)) {
+            if (b[x] != a[x]) {
                 ++rows[y];
                 ++cols[x];
             }
@@ -98,7 +100,7 @@ private Q_SLOTS:
             panel.center_on(centred_on.x(), centred_on.y());
         }
         const qreal dpr = panel.devicePixelRatioF();
-        const QImage before = panel.grab().toImage();
+        const QImage before = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const int background =
             static_cast<int>(get_qcolor(QStringLiteral("bg_primary")).rgb() & 0xFFFFFF);
         ZoomPanel magnifier;
@@ -132,7 +134,8 @@ private Q_SLOTS:
                 const bool cross_whole =
                     x >= 12 && y >= 12 && x < panel.width() - 12 && y < panel.height() - 12;
                 if (cross_whole) {
-                    const QImage after = panel.grab().toImage();
+                    const QImage after =
+                        panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
                     QVERIFY2(rgb(before, cross_centre(before, after)) == color,
                              qPrintable(where + " (cross)"));
                 }
