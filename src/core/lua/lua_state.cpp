@@ -13,6 +13,11 @@ namespace {
 // stop a tight loop within milliseconds of its deadline.
 constexpr int HOOK_INSTRUCTION_COUNT = 4096;
 
+// Format makers build many short-lived strings; collecting at 3x (not 2x) the live size halves
+// the collector's work while the state is small.
+constexpr int GC_PAUSE_RELAXED = 300;
+constexpr int GC_PAUSE_EAGER = 100;
+
 // The allocator keeps the life record weakly: a raw pointer whose target the LuaState keeps
 // alive until after lua_close. The shared owner is parked in a registry-free side table.
 struct LifeHolder
@@ -46,6 +51,18 @@ void time_hook(lua_State *L, lua_Debug *)
     void *ud = nullptr;
     lua_getallocf(L, &ud);
     LuaStateLife *life = static_cast<LifeHolder *>(ud)->life;
+    // Lua 5.1 has no emergency collection when an allocation is refused, so near the cap the
+    // collector must not wait for the heap to triple.
+    if (life->memory_limit > 0) {
+        const bool eager = life->memory_used > life->memory_limit / 3;
+        if (eager != life->gc_eager) {
+            life->gc_eager = eager;
+            lua_gc(L, LUA_GCSETPAUSE, eager ? GC_PAUSE_EAGER : GC_PAUSE_RELAXED);
+            // A pause only counts from the next cycle: restart the count now.
+            if (eager)
+                lua_gc(L, LUA_GCCOLLECT, 0);
+        }
+    }
     if (!life->deadline_active || life->host_depth > 0)
         return;
     if (std::chrono::steady_clock::now() < life->deadline)
@@ -90,9 +107,7 @@ LuaState::LuaState(std::size_t memory_limit, int time_limit_ms)
     lua_atpanic(L, panic_handler);
     luaL_openlibs(L);
     lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
-    // Format makers build many short-lived strings; collecting at 3x (not 2x) the live size
-    // halves the collector's work and the cap still bounds the state.
-    lua_gc(L, LUA_GCSETPAUSE, 300);
+    lua_gc(L, LUA_GCSETPAUSE, GC_PAUSE_RELAXED);
     m_life->L = L;
 }
 

@@ -27,6 +27,8 @@ struct LuaStateLife
     // The cap is not enforced while host code pushes values: a refused allocation there would
     // unwind through C++ frames.
     int host_depth = 0;
+    // The collector runs eagerly once the state holds a third of its cap.
+    bool gc_eager = false;
 
     // The life record of any state made by LuaState (null for foreign states).
     static std::shared_ptr<LuaStateLife> of(lua_State *L);

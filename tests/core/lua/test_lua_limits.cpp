@@ -161,6 +161,19 @@ private Q_SLOTS:
                       "n = n + #s end return n"),
                  QVariant(qlonglong(200) * 1024 * 1024));
     }
+
+    void garbage_near_the_cap_is_collected_in_time()
+    {
+        LuaState state(16u * 1024u * 1024u, 0);
+        // About 6 MiB stay alive while short-lived strings come and go: only the live part
+        // must count against the cap.
+        QCOMPARE(
+            eval(state.get(),
+                 "keep = {} for i = 1, 6 do keep[i] = string.rep(tostring(i), 1024 * 1024) end "
+                 "local n = 0 for i = 1, 20000 do local s = string.rep('q', 4096) .. i "
+                 "n = n + #s end return n > 0"),
+            QVariant(true));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLuaLimits)
