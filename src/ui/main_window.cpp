@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/file_routing.h"
 #include "core/keymap/keymap_handler.h"
+#include "core/keymap/virtual_keys.h"
 #include "core/lua/lua_script_runtime.h"
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
@@ -60,6 +61,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
     // Callbacks and format makers must not reach a bridge or facade that is going away.
     get_callback_manager().reset();
     skin_manager().remove_listener(this);
@@ -90,6 +92,8 @@ void MainWindow::connect_signals()
     connect(m_picker, &PickerCoordinator::format_changed, this, &MainWindow::format_changed);
     connect(m_picker, &PickerCoordinator::picker_page_requested, this,
             [this] { m_module_stack->setCurrentIndex(0); });
+    // Panels come and go with their tabs; watching at the application level sees every one.
+    qApp->installEventFilter(this);
     ColorSection *section = m_color_picker->color_section();
     connect(section, &ColorSection::generate_code_clicked, this,
             [] { get_callback_manager().on_make_scripts_button_click(); });
@@ -218,6 +222,23 @@ void MainWindow::dropEvent(QDropEvent *event)
         }
     }
     event->acceptProposedAction();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // While an image panel has the focus its picker keys win over window shortcuts on the same
+    // key (C sets corner C there rather than copying): claiming the override turns the key into
+    // an ordinary press, which the panel leaves to the keymap.
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<ImagePanel *>(watched) &&
+        watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int vk = virtual_keys::qt_key_to_vk(key->key());
+        if (vk != 0 && m_keymap && m_keymap->get_binding(vk, Modifiers::from_qt(key->modifiers()))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

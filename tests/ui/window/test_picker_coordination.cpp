@@ -183,6 +183,10 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), m_panel);
         QTest::keyClick(m_panel, Qt::Key_A);
         QCOMPARE(picker().getRegA(), QPoint(33, 44));
+        // C is also the colour section's window-wide copy key; on the panel the corner wins.
+        QTest::mouseMove(m_panel, at(50, 60));
+        QTest::keyClick(m_panel, Qt::Key_C);
+        QCOMPARE(picker().getRegC(), QPoint(50, 60));
         QCOMPARE(section().asxc_panel()->get_value(QStringLiteral("A")), QPoint(33, 44));
 
         // The same key typed into a text field edits the text and sets no corner.
