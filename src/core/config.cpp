@@ -1,5 +1,7 @@
 #include "core/config.h"
 
+#include "core/variant_kinds.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -31,32 +33,10 @@ constexpr Key LOG_SHOW_TIMESTAMP{"Logging", "showTimestamp"};
 
 QString s(const char *text) { return QString::fromLatin1(text); }
 
-bool is_integer_type(int type_id)
-{
-    switch (type_id) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool is_text_type(int type_id)
-{
-    return type_id == QMetaType::QString || type_id == QMetaType::QByteArray;
-}
-
 } // namespace
+
+using variant_kinds::is_integer_type;
+using variant_kinds::is_text_type;
 
 Config &Config::instance()
 {

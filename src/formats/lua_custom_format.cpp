@@ -1,6 +1,7 @@
 #include "formats/lua_custom_format.h"
 
 #include "core/lua/lua_script_runtime.h"
+#include "core/variant_kinds.h"
 #include "data/pos_color.h"
 #include "data/pos_list.h"
 #include "formats/format_text.h"
@@ -15,20 +16,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLuaFormat, "qrv.formats.lua")
 
-bool is_number(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using variant_kinds::is_number;
 
 bool is_text(const QVariant &v)
 {

@@ -1,5 +1,6 @@
 #include "formats/setting_values.h"
 
+#include "core/variant_kinds.h"
 #include "formats/format_error.h"
 
 #include <cmath>
@@ -9,32 +10,9 @@ namespace setting_values {
 
 namespace {
 
-bool is_text(const QVariant &value)
-{
-    return value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
-}
-
-bool is_real(const QVariant &value)
-{
-    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-bool is_integer(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
+using variant_kinds::is_integer;
+using variant_kinds::is_real;
+using variant_kinds::is_text;
 
 QString quoted(const QString &text)
 {

@@ -1,21 +1,8 @@
 #include "core/lua/lua_table_data.h"
 
-namespace {
-bool is_number(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
+#include "core/variant_kinds.h"
+
+using variant_kinds::is_number;
 
 bool LuaTableData::same_key(const QVariant &a, const QVariant &b)
 {
