@@ -17,8 +17,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lc_picker_module, "qrv.picker.module")
 
@@ -33,6 +37,9 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     setObjectName(QStringLiteral("ColorPickerModule"));
     setAttribute(Qt::WA_StyledBackground);
     image_input_check::install_allocation_limit();
+    // The module's sheet goes on before its children exist: set afterwards it would repolish
+    // every child a stacked page has already polished.
+    apply_style();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,9 +60,13 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     left_layout->addWidget(m_tabs, 1);
     left_layout->addWidget(m_statusbar);
 
-    auto *right = new QWidget(m_splitter);
-    right->setMinimumWidth(280);
-    right->setMaximumWidth(500);
+    // On short screens the column scrolls instead of squeezing its rows into one another.
+    auto *right_scroll = new QScrollArea(m_splitter);
+    right_scroll->setWidgetResizable(true);
+    right_scroll->setFrameShape(QFrame::NoFrame);
+    right_scroll->setMinimumWidth(280);
+    right_scroll->setMaximumWidth(500);
+    auto *right = new QWidget(right_scroll);
     auto *right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(0);
@@ -63,12 +74,20 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     m_color = new ColorSection(right);
     right_layout->addWidget(m_zoom);
     right_layout->addWidget(m_color, 1);
+    right_scroll->setWidget(right);
+    right_scroll->viewport()->setAutoFillBackground(false);
+    right->setAutoFillBackground(false);
+    right_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wide enough for the column's own rows plus a vertical scroll bar, within 280..500.
+    const int content = right->minimumSizeHint().width() +
+                        right_scroll->verticalScrollBar()->sizeHint().width();
+    right_scroll->setMinimumWidth(std::clamp(content, 280, 500));
 
     m_splitter->addWidget(left);
-    m_splitter->addWidget(right);
+    m_splitter->addWidget(right_scroll);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    m_splitter->setSizes({500, 300});
+    m_splitter->setSizes({500, right_scroll->minimumWidth()});
 
     connect(m_toolbar, &ImageToolBar::zoom_in_clicked, this, [this]() {
         if (ImagePanel *p = get_current_image_panel())
@@ -99,7 +118,6 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
             &ColorPickerModule::on_reveal);
     connect(m_tabs, &ClosableTabWidget::currentChanged, this,
             &ColorPickerModule::on_current_changed);
-    apply_style();
 }
 
 QString ColorPickerModule::timestamp_name()
