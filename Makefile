@@ -27,7 +27,10 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*/bench_*; do QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+	@for b in $(BUILD)/bench/*/bench_*; do \
+		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
+		QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
+	done
 
 asan:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DQRV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_BUILD_BENCH=OFF"
