@@ -12,6 +12,8 @@ MainToolBar::MainToolBar(QWidget *parent) : ThemedWidget(parent), m_modules(new 
 {
     setObjectName(QStringLiteral("MainToolBar"));
     setAttribute(Qt::WA_StyledBackground);
+    // The sheet goes on before the children exist, so none of them is restyled afterwards.
+    apply_style();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(4);
@@ -65,8 +67,6 @@ MainToolBar::MainToolBar(QWidget *parent) : ThemedWidget(parent), m_modules(new 
     layout->addWidget(reference);
     layout->addWidget(help);
     layout->addWidget(about);
-
-    apply_style();
 }
 
 QPushButton *MainToolBar::make_button(const QString &text, const QString &icon_file)

@@ -13,6 +13,8 @@
 ASXCPanel::ASXCPanel(QWidget *parent) : ThemedWidget(parent)
 {
     setFixedHeight(56);
+    // The sheet goes on before the children exist, so none of them is restyled afterwards.
+    apply_style();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -29,7 +31,6 @@ ASXCPanel::ASXCPanel(QWidget *parent) : ThemedWidget(parent)
         row->addStretch(1);
         layout->addWidget(holder);
     }
-    apply_style();
 }
 
 void ASXCPanel::add_corner(const QString &name, QHBoxLayout *row)

@@ -70,13 +70,15 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     auto *right_layout = new QVBoxLayout(right);
     right_layout->setContentsMargins(0, 0, 0, 0);
     right_layout->setSpacing(0);
+    // The column moves into the scroll area while still empty: moving it later would restyle
+    // every widget of both sections once more on the way.
+    right_scroll->setWidget(right);
+    right_scroll->viewport()->setAutoFillBackground(false);
+    right->setAutoFillBackground(false);
     m_zoom = new ZoomSection(right);
     m_color = new ColorSection(right);
     right_layout->addWidget(m_zoom);
     right_layout->addWidget(m_color, 1);
-    right_scroll->setWidget(right);
-    right_scroll->viewport()->setAutoFillBackground(false);
-    right->setAutoFillBackground(false);
     right_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Wide enough for the column's own rows plus a vertical scroll bar, within 280..500.
     const int content = right->minimumSizeHint().width() +

@@ -16,21 +16,56 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace {
+
+const QString CLEAR_NAME = QStringLiteral("RegisterClear");
+const QString LINE_NAME = QStringLiteral("RegisterLine");
+const QString MARK_NAME = QStringLiteral("RegisterMark");
+
+// One sheet on the row styles its clear button, line and mark button by name: a sheet of its
+// own on each of them would be parsed and polished once per widget, thirty times a section.
+// The row's sheet is still nearer to them than any other, so it wins just as theirs did.
+QString row_style()
+{
+    QString clear = get_button_style() +
+                    QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }");
+    clear.replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#") + CLEAR_NAME);
+    const QString line =
+        QStringLiteral("QLineEdit#%1 { background-color: %2; color: %3; border: 1px solid %4;"
+                       " padding: 0 4px; }")
+            .arg(LINE_NAME, get_color(QStringLiteral("bg_primary")),
+                 get_color(QStringLiteral("fg_primary")), get_color(QStringLiteral("border")));
+    const QString mark =
+        QStringLiteral("QPushButton#%1 { background-color: %2; color: %3; border: none; }"
+                       "QPushButton#%1:checked { background-color: %4; color: %5; }")
+            .arg(MARK_NAME, get_color(QStringLiteral("mark_btn_bg")),
+                 get_color(QStringLiteral("mark_btn_fg")),
+                 get_color(QStringLiteral("mark_btn_checked_bg")),
+                 get_color(QStringLiteral("mark_btn_checked_fg")));
+    return clear + line + mark;
+}
+
+} // namespace
+
 ColorRegisterRow::ColorRegisterRow(int index, QWidget *parent)
     : ThemedWidget(parent), m_index(index), m_click_timer(new QTimer(this))
 {
     setFixedHeight(25);
+    // The row's sheet goes on before its children exist, so none of them is restyled afterwards.
+    setStyleSheet(row_style());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_clear = new QPushButton(QStringLiteral("清 %1").arg(number()), this);
+    m_clear->setObjectName(CLEAR_NAME);
     m_clear->setFixedSize(::get_size(QStringLiteral("button_small_width")),
                           ::get_size(QStringLiteral("button_small_height")));
     m_clear->setFocusPolicy(Qt::NoFocus);
     m_clear->setContextMenuPolicy(Qt::NoContextMenu);
 
     m_line = new QLineEdit(this);
+    m_line->setObjectName(LINE_NAME);
     m_line->setReadOnly(true);
     m_line->setFixedHeight(25);
     m_line->setMinimumWidth(142);
@@ -44,6 +79,7 @@ ColorRegisterRow::ColorRegisterRow(int index, QWidget *parent)
     m_square->installEventFilter(this);
 
     m_mark = new QPushButton(mark_text(index), this);
+    m_mark->setObjectName(MARK_NAME);
     m_mark->setCheckable(true);
     m_mark->setFixedSize(::get_size(QStringLiteral("mark_btn_width")),
                          ::get_size(QStringLiteral("mark_btn_height")));
@@ -66,7 +102,7 @@ ColorRegisterRow::ColorRegisterRow(int index, QWidget *parent)
             [this](const QString &text) { Q_EMIT text_changed(m_index, text); });
     connect(m_mark, &QPushButton::toggled, this,
             [this](bool checked) { Q_EMIT mark_toggled(m_index, checked); });
-    apply_style();
+    apply_square();
 }
 
 QString ColorRegisterRow::mark_text(int index)
@@ -208,19 +244,7 @@ void ColorRegisterRow::on_theme_changed()
 
 void ColorRegisterRow::apply_style()
 {
-    m_clear->setStyleSheet(get_button_style() +
-                           QStringLiteral("QPushButton { padding: 0px; min-height: 0px; }"));
-    m_line->setStyleSheet(
-        QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
-                       " padding: 0 4px; }")
-            .arg(get_color(QStringLiteral("bg_primary")), get_color(QStringLiteral("fg_primary")),
-                 get_color(QStringLiteral("border"))));
-    m_mark->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; }"
-                       "QPushButton:checked { background-color: %3; color: %4; }")
-            .arg(get_color(QStringLiteral("mark_btn_bg")), get_color(QStringLiteral("mark_btn_fg")),
-                 get_color(QStringLiteral("mark_btn_checked_bg")),
-                 get_color(QStringLiteral("mark_btn_checked_fg"))));
+    setStyleSheet(row_style());
     apply_square();
 }
 

@@ -19,6 +19,9 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     setAttribute(Qt::WA_StyledBackground);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("点击展开/折叠"));
+    // The bar's own sheet goes on before its pages exist: the stack polishes the first page as
+    // soon as it is added, and a sheet set after that would restyle the page once more.
+    apply_own_style();
 
     m_stack = new QStackedLayout(this);
 
@@ -59,7 +62,7 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     m_stack->addWidget(m_wide);
     m_stack->addWidget(m_narrow);
     m_stack->addWidget(m_collapsed_page);
-    apply_style();
+    apply_child_styles();
     update_form();
 }
 
@@ -162,12 +165,22 @@ void ImageStatusBar::on_theme_changed()
 
 void ImageStatusBar::apply_style()
 {
+    apply_own_style();
+    apply_child_styles();
+}
+
+void ImageStatusBar::apply_own_style()
+{
     setStyleSheet(
         QStringLiteral("#ImageStatusBar { background-color: %1; border-top: 1px solid %2; }"
                        "#ImageStatusBar QLabel { background: transparent; color: %3;"
                        " font-family: Menlo, Monaco, Consolas, 'Courier New'; font-size: 11px; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("separator")),
                  get_color(QStringLiteral("fg_primary"))));
+}
+
+void ImageStatusBar::apply_child_styles()
+{
     m_handle->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; }")
                                 .arg(get_color(QStringLiteral("fg_secondary"))));
     apply_status_colour();

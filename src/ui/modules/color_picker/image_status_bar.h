@@ -50,6 +50,8 @@ private:
     void refresh_size_labels();
     void update_form();
     void apply_style();
+    void apply_own_style();
+    void apply_child_styles();
     void apply_status_colour();
 
     int m_x = 0;

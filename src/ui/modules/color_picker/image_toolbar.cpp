@@ -12,6 +12,8 @@ ImageToolBar::ImageToolBar(QWidget *parent) : ThemedWidget(parent)
     setObjectName(QStringLiteral("ImageToolBar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(32);
+    // The sheet goes on before the children exist, so none of them is restyled afterwards.
+    apply_style();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);
@@ -34,7 +36,6 @@ ImageToolBar::ImageToolBar(QWidget *parent) : ThemedWidget(parent)
     connect(add_button(QStringLiteral("icon_rotate_right_512px.png"), QStringLiteral("右旋90°")),
             &QToolButton::clicked, this, &ImageToolBar::rotate_right_clicked);
     layout->addStretch(1);
-    apply_style();
 }
 
 QToolButton *ImageToolBar::add_button(const QString &icon_file, const QString &tooltip)
