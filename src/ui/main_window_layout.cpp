@@ -8,6 +8,8 @@
 #include "ui/toolbar/main_toolbar.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -59,6 +61,9 @@ void MainWindow::build_widget_tree()
     m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     m_splitter->addWidget(m_module_stack);
     m_splitter->setSizes({500, 700});
+    // An explicit minimum overrides the pages' own, and the picker needs more than 400 for its
+    // two columns; below that the splitter would clip the picker's right-hand column.
+    m_module_stack->setMinimumWidth(std::max(400, m_color_picker->minimumSizeHint().width()));
 
     middle->addWidget(m_splitter, 1);
     outer->addLayout(middle, 1);
