@@ -39,4 +39,7 @@ void app_log(LogLevel level, const QString &text)
         qCInfo(lcAppLog).noquote() << text;
 }
 
-void set_app_log_handler(AppLogHandler h) { handler() = std::move(h); }
+void set_app_log_handler(AppLogHandler h)
+{
+    handler() = std::move(h);
+}

@@ -6,7 +6,13 @@
 
 // User-facing outcomes ("打开图像: …") go to the log panel. The core cannot see the panel, so the
 // main window installs a handler; without one the lines go to the console.
-enum class LogLevel { Info, Success, Warn, Error };
+enum class LogLevel
+{
+    Info,
+    Success,
+    Warn,
+    Error
+};
 
 using AppLogHandler = std::function<void(LogLevel, const QString &)>;
 

@@ -23,13 +23,31 @@ QString base_dir()
     return QDir::currentPath();
 }
 
-void set_base_dir(const QString &path) { override_dir() = path; }
+void set_base_dir(const QString &path)
+{
+    override_dir() = path;
+}
 
-QString scripts_dir() { return base_dir() + QStringLiteral("/scripts"); }
-QString editor_data_dir() { return base_dir() + QStringLiteral("/data/editor"); }
-QString assets_dir() { return base_dir() + QStringLiteral("/assets"); }
-QString icons_dir() { return assets_dir() + QStringLiteral("/icons"); }
-QString fonts_dir() { return assets_dir() + QStringLiteral("/fonts"); }
+QString scripts_dir()
+{
+    return base_dir() + QStringLiteral("/scripts");
+}
+QString editor_data_dir()
+{
+    return base_dir() + QStringLiteral("/data/editor");
+}
+QString assets_dir()
+{
+    return base_dir() + QStringLiteral("/assets");
+}
+QString icons_dir()
+{
+    return assets_dir() + QStringLiteral("/icons");
+}
+QString fonts_dir()
+{
+    return assets_dir() + QStringLiteral("/fonts");
+}
 
 QString icon_path(const QString &file_name)
 {

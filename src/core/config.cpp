@@ -31,7 +31,10 @@ constexpr Key SINGLETON_PORT{"Singleton", "port"};
 constexpr Key LOG_MODE{"Logging", "mode"};
 constexpr Key LOG_SHOW_TIMESTAMP{"Logging", "showTimestamp"};
 
-QString s(const char *text) { return QString::fromLatin1(text); }
+QString s(const char *text)
+{
+    return QString::fromLatin1(text);
+}
 
 } // namespace
 
@@ -45,7 +48,10 @@ Config &Config::instance()
     return instance;
 }
 
-Config &config() { return Config::instance(); }
+Config &config()
+{
+    return Config::instance();
+}
 
 QSettings &Config::settings() const
 {
@@ -179,9 +185,18 @@ void Config::set_format_config(const QString &format_name, const QString &key,
     set(format_section(format_name), key, value);
 }
 
-void Config::sync() { settings().sync(); }
-void Config::save() { settings().sync(); }
-void Config::clear() { settings().clear(); }
+void Config::sync()
+{
+    settings().sync();
+}
+void Config::save()
+{
+    settings().sync();
+}
+void Config::clear()
+{
+    settings().clear();
+}
 
 void Config::reopen()
 {
@@ -192,7 +207,8 @@ void Config::reopen()
 
 QString Config::screenshot_save_path() const
 {
-    return get_string(s(SCREENSHOT_SAVE_PATH.section), s(SCREENSHOT_SAVE_PATH.key), QDir::homePath());
+    return get_string(s(SCREENSHOT_SAVE_PATH.section), s(SCREENSHOT_SAVE_PATH.key),
+                      QDir::homePath());
 }
 void Config::set_screenshot_save_path(const QString &path)
 {
@@ -224,7 +240,8 @@ void Config::set_default_zoom(double value)
 }
 QString Config::selected_format() const
 {
-    return get_string(s(SELECTED_FORMAT.section), s(SELECTED_FORMAT.key), QStringLiteral("X, Y, Color"));
+    return get_string(s(SELECTED_FORMAT.section), s(SELECTED_FORMAT.key),
+                      QStringLiteral("X, Y, Color"));
 }
 void Config::set_selected_format(const QString &name)
 {
@@ -234,7 +251,10 @@ QString Config::theme() const
 {
     return get_string(s(THEME.section), s(THEME.key), QStringLiteral("system"));
 }
-void Config::set_theme(const QString &name) { set_string(s(THEME.section), s(THEME.key), name); }
+void Config::set_theme(const QString &name)
+{
+    set_string(s(THEME.section), s(THEME.key), name);
+}
 QString Config::editor_font() const
 {
     return get_string(s(EDITOR_FONT.section), s(EDITOR_FONT.key), QStringLiteral("Menlo"));

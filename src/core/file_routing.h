@@ -4,11 +4,17 @@
 
 // Which module a file goes to. The three entry points (command line, hand-off from a second
 // start, drag and drop) accept slightly different sets of extensions.
-enum class FileKind { Image, Lua, Unsupported };
+enum class FileKind
+{
+    Image,
+    Lua,
+    Unsupported
+};
 
 namespace file_routing {
 
-// Command line of a first start: .png .jpg .jpeg .bmp → picker, .lua → editor, anything else ignored.
+// Command line of a first start: .png .jpg .jpeg .bmp → picker, .lua → editor, anything else
+// ignored.
 FileKind for_command_line(const QString &path);
 // Paths handed over by a second start: images → picker, everything else → editor.
 FileKind for_hand_off(const QString &path);

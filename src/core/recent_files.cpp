@@ -32,8 +32,14 @@ QStringList add(const QString &path)
     return list;
 }
 
-void clear() { config().settings().setValue(KEY, QStringList()); }
+void clear()
+{
+    config().settings().setValue(KEY, QStringList());
+}
 
-bool opens_in_editor(const QString &path) { return path.endsWith(QLatin1String(".lua")); }
+bool opens_in_editor(const QString &path)
+{
+    return path.endsWith(QLatin1String(".lua"));
+}
 
 } // namespace recent_files

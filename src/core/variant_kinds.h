@@ -37,9 +37,21 @@ inline bool is_text_type(int type_id)
     return type_id == QMetaType::QString || type_id == QMetaType::QByteArray;
 }
 
-inline bool is_integer(const QVariant &v) { return is_integer_type(v.typeId()); }
-inline bool is_real(const QVariant &v) { return is_real_type(v.typeId()); }
-inline bool is_number(const QVariant &v) { return is_integer(v) || is_real(v); }
-inline bool is_text(const QVariant &v) { return is_text_type(v.typeId()); }
+inline bool is_integer(const QVariant &v)
+{
+    return is_integer_type(v.typeId());
+}
+inline bool is_real(const QVariant &v)
+{
+    return is_real_type(v.typeId());
+}
+inline bool is_number(const QVariant &v)
+{
+    return is_integer(v) || is_real(v);
+}
+inline bool is_text(const QVariant &v)
+{
+    return is_text_type(v.typeId());
+}
 
 } // namespace variant_kinds

@@ -8,18 +8,18 @@
 #include "core/lua/lua_script_runtime.h"
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
+#include "core/recent_files.h"
+#include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
-#include "ui/window/picker_coordinator.h"
-#include "core/recent_files.h"
-#include "core/shortcut_registry.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/picker_coordinator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,9 +53,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setAcceptDrops(true);
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
 
-    set_app_log_handler([this](LogLevel level, const QString &text) {
-        append_log(int(level), text);
-    });
+    set_app_log_handler(
+        [this](LogLevel level, const QString &text) { append_log(int(level), text); });
     skin_manager().add_listener(this, [this] { apply_style_sheet(); });
 }
 
@@ -68,7 +67,10 @@ MainWindow::~MainWindow()
     set_app_log_handler({});
 }
 
-ColorRegisterManager &MainWindow::color_registers() const { return m_picker->color_registers(); }
+ColorRegisterManager &MainWindow::color_registers() const
+{
+    return m_picker->color_registers();
+}
 
 RegionRegisterManager &MainWindow::region_registers() const
 {
@@ -80,8 +82,9 @@ void MainWindow::attach_lua_bridge()
     // Format scripts may call the API, so it is attached before the formats are discovered.
     lua_format_discovery::install();
     m_lua_bridge = new LuaBridge(m_picker, this);
-    connect(m_lua_bridge, &LuaBridge::show_message_signal, this,
-            [this](const QString &title, const QString &message) { show_info(this, title, message); });
+    connect(
+        m_lua_bridge, &LuaBridge::show_message_signal, this,
+        [this](const QString &title, const QString &message) { show_info(this, title, message); });
     connect(m_lua_bridge, &LuaBridge::update_ui_signal, m_picker,
             &PickerCoordinator::refresh_registers);
     m_lua_bridge->attach(get_lua_runtime(), get_callback_manager());
@@ -113,13 +116,13 @@ void MainWindow::connect_signals()
 void MainWindow::apply_style_sheet()
 {
     const QString bg = get_color(QStringLiteral("bg_primary"));
-    setStyleSheet(get_global_style() + QStringLiteral("\nQMainWindow { background-color: %1; }").arg(bg) +
-                  QStringLiteral("\nQMenuBar { background-color: %1; color: %2; }"
-                                 "\nQMenuBar::item:selected { background-color: %3; color: %4; }")
-                      .arg(get_color(QStringLiteral("bg_secondary")),
-                           get_color(QStringLiteral("fg_primary")),
-                           get_color(QStringLiteral("bg_selected")),
-                           get_color(QStringLiteral("fg_selected"))));
+    setStyleSheet(
+        get_global_style() + QStringLiteral("\nQMainWindow { background-color: %1; }").arg(bg) +
+        QStringLiteral("\nQMenuBar { background-color: %1; color: %2; }"
+                       "\nQMenuBar::item:selected { background-color: %3; color: %4; }")
+            .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("fg_primary")),
+                 get_color(QStringLiteral("bg_selected")),
+                 get_color(QStringLiteral("fg_selected"))));
     style_log_view();
 }
 
@@ -143,7 +146,10 @@ void MainWindow::activate_and_raise()
     raise();
 }
 
-bool MainWindow::open_image(const QString &path) { return m_picker->open_image(path); }
+bool MainWindow::open_image(const QString &path)
+{
+    return m_picker->open_image(path);
+}
 
 void MainWindow::open_lua_file(const QString &path)
 {
@@ -216,8 +222,9 @@ void MainWindow::dropEvent(QDropEvent *event)
             open_lua_file(path);
             break;
         case FileKind::Unsupported:
-            app_log(LogLevel::Warn, QStringLiteral("不支持的文件类型: %1")
-                                        .arg(file_routing::lower_extension(path)));
+            app_log(
+                LogLevel::Warn,
+                QStringLiteral("不支持的文件类型: %1").arg(file_routing::lower_extension(path)));
             break;
         }
     }
@@ -233,7 +240,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
         const int vk = virtual_keys::qt_key_to_vk(key->key());
-        if (vk != 0 && m_keymap && m_keymap->get_binding(vk, Modifiers::from_qt(key->modifiers()))) {
+        if (vk != 0 && m_keymap &&
+            m_keymap->get_binding(vk, Modifiers::from_qt(key->modifiers()))) {
             event->accept();
             return true;
         }
@@ -318,13 +326,16 @@ void MainWindow::toggle_theme()
                                                                    : QStringLiteral("dark"));
 }
 
-void MainWindow::toggle_sidebar() { m_sidebar->setVisible(!m_sidebar->isVisible()); }
+void MainWindow::toggle_sidebar()
+{
+    m_sidebar->setVisible(!m_sidebar->isVisible());
+}
 
 void MainWindow::append_log(int level, const QString &text)
 {
     if (!m_log_view)
         return;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
-    m_log_view->appendPlainText(QStringLiteral("[%1] [%2] %3")
-                                    .arg(time, log_level_name(LogLevel(level)), text));
+    m_log_view->appendPlainText(
+        QStringLiteral("[%1] [%2] %3").arg(time, log_level_name(LogLevel(level)), text));
 }

@@ -9,11 +9,11 @@
 
 #include <QHBoxLayout>
 
-#include <algorithm>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 void MainWindow::build_widget_tree()
 {
@@ -57,7 +57,8 @@ void MainWindow::build_widget_tree()
     m_module_stack->setMinimumWidth(400);
     m_color_picker = new ColorPickerModule(m_module_stack);
     m_module_stack->addWidget(m_color_picker);
-    m_module_stack->addWidget(new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
+    m_module_stack->addWidget(
+        new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
     m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     m_splitter->addWidget(m_module_stack);
     m_splitter->setSizes({500, 700});

@@ -43,7 +43,8 @@ void MainWindow::build_menu_bar()
     edit->addSeparator();
     edit->addAction(QStringLiteral("查找..."))->setShortcut(QKeySequence::Find);
     edit->addAction(QStringLiteral("替换..."))->setShortcut(QKeySequence::Replace);
-    edit->addAction(QStringLiteral("跳转到行..."))->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    edit->addAction(QStringLiteral("跳转到行..."))
+        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
 
     QMenu *view = bar->addMenu(QStringLiteral("视图"));
     QAction *sidebar = view->addAction(QStringLiteral("切换侧边栏"));
@@ -81,10 +82,11 @@ void MainWindow::rebuild_recent_menu()
     }
     m_recent_menu->setToolTipsVisible(true);
     m_recent_menu->addSeparator();
-    connect(m_recent_menu->addAction(QStringLiteral("清除列表")), &QAction::triggered, this, [this] {
-        recent_files::clear();
-        rebuild_recent_menu();
-    });
+    connect(m_recent_menu->addAction(QStringLiteral("清除列表")), &QAction::triggered, this,
+            [this] {
+                recent_files::clear();
+                rebuild_recent_menu();
+            });
 }
 
 void MainWindow::bind_window_shortcuts()
@@ -126,7 +128,7 @@ void MainWindow::bind_window_shortcuts()
 void MainWindow::show_about()
 {
     ::show_about(this, QStringLiteral("QRVColorPicker"), QStringLiteral("v1.0.1"),
-                   QStringLiteral("一个专业的 Quorvia Lua 脚本开发工具 IDE"));
+                 QStringLiteral("一个专业的 Quorvia Lua 脚本开发工具 IDE"));
 }
 
 void MainWindow::open_documentation()

@@ -44,8 +44,14 @@ void isolate()
     config().clear();
 }
 
-QString temp_root() { return temp_dir() ? temp_dir()->path() : QString(); }
+QString temp_root()
+{
+    return temp_dir() ? temp_dir()->path() : QString();
+}
 
-QString runtime_dir() { return qEnvironmentVariable("QRV_TEST_RUNTIME_DIR"); }
+QString runtime_dir()
+{
+    return qEnvironmentVariable("QRV_TEST_RUNTIME_DIR");
+}
 
 } // namespace test_support

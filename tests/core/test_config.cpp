@@ -23,8 +23,11 @@ private Q_SLOTS:
 
     void defaults_when_absent()
     {
-        QCOMPARE(config().get_int(QStringLiteral("Singleton"), QStringLiteral("port"), 46998), 46998);
-        QCOMPARE(config().get_bool(QStringLiteral("Screenshots"), QStringLiteral("needSave"), false), false);
+        QCOMPARE(config().get_int(QStringLiteral("Singleton"), QStringLiteral("port"), 46998),
+                 46998);
+        QCOMPARE(
+            config().get_bool(QStringLiteral("Screenshots"), QStringLiteral("needSave"), false),
+            false);
         QCOMPARE(config().get(QStringLiteral("No"), QStringLiteral("where")), QVariant());
         QCOMPARE(config().singleton_port(), 46998);
         QCOMPARE(config().log_mode(), QStringLiteral("websocket"));
@@ -51,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("text empty") << QVariant(QString()) << true << false;
         QTest::newRow("int 1 gives default") << QVariant(1) << false << false;
         QTest::newRow("int 0 gives default") << QVariant(0) << true << true;
-        QTest::newRow("list gives default") << QVariant(QStringList{QStringLiteral("true")}) << true << true;
+        QTest::newRow("list gives default")
+            << QVariant(QStringList{QStringLiteral("true")}) << true << true;
     }
     void get_bool()
     {
@@ -107,8 +111,13 @@ private Q_SLOTS:
     void format_sections()
     {
         config().set_format_config(QStringLiteral("X, Y, Color"), QStringLiteral("similarity"), 80);
-        QCOMPARE(config().get(QStringLiteral("CF_X, Y, Color"), QStringLiteral("similarity")).toInt(), 80);
-        QCOMPARE(config().get_format_config(QStringLiteral("VYK-Bin-Dict"), QStringLiteral("x"), 5).toInt(), 5);
+        QCOMPARE(
+            config().get(QStringLiteral("CF_X, Y, Color"), QStringLiteral("similarity")).toInt(),
+            80);
+        QCOMPARE(config()
+                     .get_format_config(QStringLiteral("VYK-Bin-Dict"), QStringLiteral("x"), 5)
+                     .toInt(),
+                 5);
     }
 
     void values_survive_a_reload_as_text()
@@ -123,7 +132,8 @@ private Q_SLOTS:
         QCOMPARE(config().screenshot_need_save(), true);
         QCOMPARE(config().editor_font_size(), 14);
         QCOMPARE(config().default_zoom(), 0.25);
-        const QVariantList sizes = config().settings().value(QStringLiteral("splitterSizes")).toList();
+        const QVariantList sizes =
+            config().settings().value(QStringLiteral("splitterSizes")).toList();
         QCOMPARE(sizes.size(), 2);
         QCOMPARE(sizes.at(1).toString().toInt(), 700);
     }
@@ -131,7 +141,8 @@ private Q_SLOTS:
     void clear_removes_every_key()
     {
         config().set_string(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
-        config().settings().setValue(QStringLiteral("recent_files"), QStringList{QStringLiteral("x")});
+        config().settings().setValue(QStringLiteral("recent_files"),
+                                     QStringList{QStringLiteral("x")});
         config().clear();
         QVERIFY(config().settings().allKeys().isEmpty());
     }

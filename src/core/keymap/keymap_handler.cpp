@@ -16,7 +16,10 @@
 namespace {
 
 // The row that shows digit d: 1..9 are store indexes 0..8, 0 is store index 9.
-int store_index_for_digit(int digit) { return digit == 0 ? 9 : digit - 1; }
+int store_index_for_digit(int digit)
+{
+    return digit == 0 ? 9 : digit - 1;
+}
 
 QPoint corner(const PickerFacade &facade, QChar name)
 {
@@ -52,7 +55,10 @@ void set_corner(PickerFacade &facade, QChar name, int x, int y)
 
 } // namespace
 
-KeymapHandler::KeymapHandler(PickerFacade &facade) : m_facade(facade) { register_defaults(); }
+KeymapHandler::KeymapHandler(PickerFacade &facade) : m_facade(facade)
+{
+    register_defaults();
+}
 
 void KeymapHandler::register_binding(int key_code, Modifiers modifiers,
                                      std::function<void()> action, const QString &description)
@@ -121,67 +127,88 @@ void KeymapHandler::register_defaults()
     const Modifiers none(Modifiers::NONE), shift(Modifiers::SHIFT), ctrl(Modifiers::CTRL);
 
     for (int d = 0; d <= 9; ++d) {
-        register_binding(48 + d, none, [this, d] { pick_digit(d); },
-                         QStringLiteral("拾取到寄存器 %1").arg(d));
+        register_binding(
+            48 + d, none, [this, d] { pick_digit(d); }, QStringLiteral("拾取到寄存器 %1").arg(d));
     }
     for (QChar c : {QChar('A'), QChar('S'), QChar('X'), QChar('C')}) {
-        register_binding(c.unicode(), none, [this, c] { set_corner_from_cursor(c); },
-                         QStringLiteral("设置寄存器 ") + c);
+        register_binding(
+            c.unicode(), none, [this, c] { set_corner_from_cursor(c); },
+            QStringLiteral("设置寄存器 ") + c);
     }
-    register_binding('F', none, [this] { m_facade.makeScripts(); }, QStringLiteral("生成脚本"));
-    register_binding('Z', none, [this] { m_facade.clearAllColorRegisters(); },
-                     QStringLiteral("清除所有寄存器"));
-    register_binding('J', none, [this] { m_facade.viewRotateLeft(); }, QStringLiteral("逆时针旋转"));
-    register_binding('K', none, [this] { m_facade.viewRotateRight(); }, QStringLiteral("顺时针旋转"));
-    register_binding('W', none, [this] { m_facade.reload_pasteboard(); },
-                     QStringLiteral("重新加载剪贴板"));
-    register_binding('D', none, [this] { copy_rect('A', 'S'); }, QStringLiteral("复制 A-S 矩形坐标"));
-    register_binding('R', none, [this] { repick(); }, QStringLiteral("重新拾取颜色"));
-    register_binding('E', none, [this] { swap_rectangles(); }, QStringLiteral("交换 A-S 和 X-C"));
-    register_binding('M', none, [this] { move_list(); }, QStringLiteral("移动颜色点列表"));
-    register_binding(VK_RETURN, none, [this] { m_facade.pickToNextColorRegister(); },
-                     QStringLiteral("拾取到下一个寄存器"));
+    register_binding(
+        'F', none, [this] { m_facade.makeScripts(); }, QStringLiteral("生成脚本"));
+    register_binding(
+        'Z', none, [this] { m_facade.clearAllColorRegisters(); }, QStringLiteral("清除所有寄存器"));
+    register_binding(
+        'J', none, [this] { m_facade.viewRotateLeft(); }, QStringLiteral("逆时针旋转"));
+    register_binding(
+        'K', none, [this] { m_facade.viewRotateRight(); }, QStringLiteral("顺时针旋转"));
+    register_binding(
+        'W', none, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("重新加载剪贴板"));
+    register_binding(
+        'D', none, [this] { copy_rect('A', 'S'); }, QStringLiteral("复制 A-S 矩形坐标"));
+    register_binding(
+        'R', none, [this] { repick(); }, QStringLiteral("重新拾取颜色"));
+    register_binding(
+        'E', none, [this] { swap_rectangles(); }, QStringLiteral("交换 A-S 和 X-C"));
+    register_binding(
+        'M', none, [this] { move_list(); }, QStringLiteral("移动颜色点列表"));
+    register_binding(
+        VK_RETURN, none, [this] { m_facade.pickToNextColorRegister(); },
+        QStringLiteral("拾取到下一个寄存器"));
 
     struct Arrow
     {
         int vk, dx, dy;
         const char *text;
     };
-    const Arrow arrows[] = {{VK_UP, 0, -1, "上移"}, {VK_DOWN, 0, 1, "下移"},
-                            {VK_LEFT, -1, 0, "左移"}, {VK_RIGHT, 1, 0, "右移"}};
+    const Arrow arrows[] = {{VK_UP, 0, -1, "上移"},
+                            {VK_DOWN, 0, 1, "下移"},
+                            {VK_LEFT, -1, 0, "左移"},
+                            {VK_RIGHT, 1, 0, "右移"}};
     for (const Arrow &a : arrows) {
-        register_binding(a.vk, none, [this, a] { move_cursor(a.dx, a.dy); },
-                         QString::fromUtf8(a.text) + QStringLiteral(" 1px"));
+        register_binding(
+            a.vk, none, [this, a] { move_cursor(a.dx, a.dy); },
+            QString::fromUtf8(a.text) + QStringLiteral(" 1px"));
     }
 
     for (int d = 0; d <= 9; ++d) {
-        register_binding(48 + d, shift, [this, d] { clear_digit(d); },
-                         QStringLiteral("清除寄存器 %1").arg(d));
+        register_binding(
+            48 + d, shift, [this, d] { clear_digit(d); }, QStringLiteral("清除寄存器 %1").arg(d));
     }
     for (QChar c : {QChar('A'), QChar('S'), QChar('X'), QChar('C')}) {
-        register_binding(c.unicode(), shift, [this, c] { go_to_corner(c); },
-                         QStringLiteral("跳转到寄存器 ") + c);
+        register_binding(
+            c.unicode(), shift, [this, c] { go_to_corner(c); },
+            QStringLiteral("跳转到寄存器 ") + c);
     }
-    register_binding('D', shift, [this] { copy_rect('X', 'C'); }, QStringLiteral("复制 X-C 矩形坐标"));
-    register_binding('E', shift, [this] {
-        m_facade.setRegA(0, 0);
-        m_facade.setRegS(0, 0);
-    }, QStringLiteral("清除 A-S 矩形"));
-    register_binding('R', shift, [this] { load_points_from_text(m_facade.readPasteboard()); },
-                     QStringLiteral("从剪贴板加载颜色点"));
+    register_binding(
+        'D', shift, [this] { copy_rect('X', 'C'); }, QStringLiteral("复制 X-C 矩形坐标"));
+    register_binding(
+        'E', shift,
+        [this] {
+            m_facade.setRegA(0, 0);
+            m_facade.setRegS(0, 0);
+        },
+        QStringLiteral("清除 A-S 矩形"));
+    register_binding(
+        'R', shift, [this] { load_points_from_text(m_facade.readPasteboard()); },
+        QStringLiteral("从剪贴板加载颜色点"));
     for (const Arrow &a : arrows) {
-        register_binding(a.vk, shift, [this, a] { move_cursor(a.dx, a.dy); },
-                         QString::fromUtf8(a.text) + QStringLiteral(" 1px"));
+        register_binding(
+            a.vk, shift, [this, a] { move_cursor(a.dx, a.dy); },
+            QString::fromUtf8(a.text) + QStringLiteral(" 1px"));
     }
 
-    register_binding('W', ctrl, [this] { m_facade.closeCurrentImageTab(); },
-                     QStringLiteral("关闭当前标签页"));
-    register_binding('V', ctrl, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("粘贴图像"));
-    register_binding('C', ctrl, [this] { copy_selection_or_image(); },
-                     QStringLiteral("复制选区/整图"));
+    register_binding(
+        'W', ctrl, [this] { m_facade.closeCurrentImageTab(); }, QStringLiteral("关闭当前标签页"));
+    register_binding(
+        'V', ctrl, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("粘贴图像"));
+    register_binding(
+        'C', ctrl, [this] { copy_selection_or_image(); }, QStringLiteral("复制选区/整图"));
     for (const Arrow &a : arrows) {
-        register_binding(a.vk, ctrl, [this, a] { move_cursor(a.dx * 10, a.dy * 10); },
-                         QString::fromUtf8(a.text) + QStringLiteral(" 10px"));
+        register_binding(
+            a.vk, ctrl, [this, a] { move_cursor(a.dx * 10, a.dy * 10); },
+            QString::fromUtf8(a.text) + QStringLiteral(" 10px"));
     }
 }
 
@@ -283,8 +310,8 @@ bool KeymapHandler::load_points_from_text(const QString &text)
             return false;
     // Matches start only where a run of digits starts and never give digits back, so text of
     // any length is scanned in linear time.
-    static const QRegularExpression point(QStringLiteral(
-        "(?<![0-9])([0-9]++)\\s*+,\\s*+([0-9]++)\\s*+,\\s*+(?:0x)?([0-9A-Fa-f]++)"));
+    static const QRegularExpression point(
+        QStringLiteral("(?<![0-9])([0-9]++)\\s*+,\\s*+([0-9]++)\\s*+,\\s*+(?:0x)?([0-9A-Fa-f]++)"));
     ColorRegisterManager &store = m_facade.color_registers();
     int found = 0;
     auto it = point.globalMatch(text);

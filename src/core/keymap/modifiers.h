@@ -5,7 +5,14 @@
 // The four-bit modifier set the Lua keymap tables use; slot = value + 1.
 struct Modifiers
 {
-    enum Flag : int { NONE = 0, SHIFT = 1, CTRL = 2, ALT = 4, META = 8 };
+    enum Flag : int
+    {
+        NONE = 0,
+        SHIFT = 1,
+        CTRL = 2,
+        ALT = 4,
+        META = 8
+    };
 
     int value = NONE;
 

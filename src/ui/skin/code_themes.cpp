@@ -160,39 +160,20 @@ void CodeThemeManager::register_theme(const CodeTheme &theme)
     m_themes << theme;
 }
 
-void CodeThemeManager::add_listener(const void *key, Listener fn)
-{
-    if (!key || !fn || has_listener(key))
-        return;
-    m_listeners.emplace_back(key, std::move(fn));
-}
+void CodeThemeManager::add_listener(const void *key, Listener fn) { m_listeners.add(key, std::move(fn)); }
 
-void CodeThemeManager::remove_listener(const void *key)
-{
-    std::erase_if(m_listeners, [key](const auto &entry) { return entry.first == key; });
-}
+void CodeThemeManager::remove_listener(const void *key) { m_listeners.remove(key); }
 
-bool CodeThemeManager::has_listener(const void *key) const
-{
-    return std::any_of(m_listeners.begin(), m_listeners.end(),
-                       [key](const auto &entry) { return entry.first == key; });
-}
+bool CodeThemeManager::has_listener(const void *key) const { return m_listeners.contains(key); }
 
 void CodeThemeManager::notify_listeners()
 {
-    // A copy, so a listener may remove itself; one removed meanwhile by another is skipped.
-    const auto snapshot = m_listeners;
-    for (const auto &[key, fn] : snapshot) {
-        if (!has_listener(key))
-            continue;
-        try {
-            fn();
-        } catch (const std::exception &e) {
-            qCWarning(lcCodeThemes) << "code theme listener failed:" << e.what();
-        } catch (...) {
+    m_listeners.notify([](const QString &error) {
+        if (error.isEmpty())
             qCWarning(lcCodeThemes) << "code theme listener failed";
-        }
-    }
+        else
+            qCWarning(lcCodeThemes) << "code theme listener failed:" << error;
+    });
 }
 
 QString CodeThemeManager::background() const

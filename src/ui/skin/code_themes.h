@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/skin/listener_list.h"
+
 #include <QList>
 #include <QString>
 
@@ -83,7 +85,7 @@ private:
 
     QList<CodeTheme> m_themes;
     QString m_current;
-    std::vector<std::pair<const void *, Listener>> m_listeners;
+    ListenerList m_listeners;
 };
 
 CodeThemeManager &code_theme_manager();

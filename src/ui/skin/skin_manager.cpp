@@ -153,40 +153,20 @@ void SkinManager::switch_to(const QString &name)
     notify_listeners();
 }
 
-void SkinManager::add_listener(const void *key, Listener fn)
-{
-    if (!key || !fn || has_listener(key))
-        return;
-    m_listeners.emplace_back(key, std::move(fn));
-}
+void SkinManager::add_listener(const void *key, Listener fn) { m_listeners.add(key, std::move(fn)); }
 
-void SkinManager::remove_listener(const void *key)
-{
-    std::erase_if(m_listeners, [key](const auto &entry) { return entry.first == key; });
-}
+void SkinManager::remove_listener(const void *key) { m_listeners.remove(key); }
 
-bool SkinManager::has_listener(const void *key) const
-{
-    return std::any_of(m_listeners.begin(), m_listeners.end(),
-                       [key](const auto &entry) { return entry.first == key; });
-}
+bool SkinManager::has_listener(const void *key) const { return m_listeners.contains(key); }
 
 void SkinManager::notify_listeners()
 {
-    // A copy, so a listener may add or remove listeners (itself included) while we iterate;
-    // one removed by an earlier listener in this round is not called any more.
-    const auto snapshot = m_listeners;
-    for (const auto &[key, fn] : snapshot) {
-        if (!has_listener(key))
-            continue;
-        try {
-            fn();
-        } catch (const std::exception &e) {
-            qCWarning(lcSkin) << "theme listener failed:" << e.what();
-        } catch (...) {
+    m_listeners.notify([](const QString &error) {
+        if (error.isEmpty())
             qCWarning(lcSkin) << "theme listener failed";
-        }
-    }
+        else
+            qCWarning(lcSkin) << "theme listener failed:" << error;
+    });
 }
 
 QString SkinManager::detect_theme()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/skin/listener_list.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -63,7 +65,7 @@ private:
     void switch_to(const QString &name);
 
     QString m_theme_name;
-    std::vector<std::pair<const void *, Listener>> m_listeners;
+    ListenerList m_listeners;
 };
 
 SkinManager &skin_manager();

@@ -280,7 +280,8 @@ void PickerCoordinator::makeScripts()
     try {
         const PosList list = getPosList();
         if (list.size() == 0) {
-            show_warning(m_window, QStringLiteral("提示"), QStringLiteral("没有颜色点，请先拾取颜色。"));
+            show_warning(m_window, QStringLiteral("提示"),
+                         QStringLiteral("没有颜色点，请先拾取颜色。"));
             return;
         }
         const auto format = get_format_manager().current();
@@ -295,8 +296,9 @@ void PickerCoordinator::makeScripts()
             return;
         m_section->set_results_table(texts);
         writePasteboard(texts.first());
-        show_status_message(QStringLiteral("已生成 %1 个结果，第一个已复制到剪贴板").arg(texts.size()),
-                            STATUS_TIMEOUT_MS);
+        show_status_message(
+            QStringLiteral("已生成 %1 个结果，第一个已复制到剪贴板").arg(texts.size()),
+            STATUS_TIMEOUT_MS);
     } catch (const std::exception &e) {
         show_error(m_window, QStringLiteral("错误"),
                    QStringLiteral("生成脚本失败: ") + QString::fromUtf8(e.what()));
@@ -316,9 +318,9 @@ void PickerCoordinator::open_image_dialog()
 
 void PickerCoordinator::save_image_dialog()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        m_window, QStringLiteral("保存图片"), QString(),
-        QStringLiteral("PNG (*.png);;JPEG (*.jpg);;所有文件 (*)"));
+    const QString path =
+        QFileDialog::getSaveFileName(m_window, QStringLiteral("保存图片"), QString(),
+                                     QStringLiteral("PNG (*.png);;JPEG (*.jpg);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     if (m_module->save_image(path))

@@ -87,7 +87,10 @@ bool PickerCoordinator::load_image_data(const QByteArray &data)
     return m_module->load_image_data(data);
 }
 
-bool PickerCoordinator::reload_pasteboard() { return m_module->open_clipboard_image(); }
+bool PickerCoordinator::reload_pasteboard()
+{
+    return m_module->open_clipboard_image();
+}
 
 void PickerCoordinator::viewRotateLeft()
 {
@@ -101,12 +104,18 @@ void PickerCoordinator::viewRotateRight()
         log(LogLevel::Info, QStringLiteral("图片向右旋转 90°"));
 }
 
-void PickerCoordinator::closeCurrentImageTab() { m_module->close_current_image_tab(); }
+void PickerCoordinator::closeCurrentImageTab()
+{
+    m_module->close_current_image_tab();
+}
 
 // The editor groups attach here once the editor side exists; with none there is nothing to close.
 void PickerCoordinator::closeCurrentEditorTab() {}
 
-void PickerCoordinator::clear_results() { m_section->clear_results_table(); }
+void PickerCoordinator::clear_results()
+{
+    m_section->clear_results_table();
+}
 
 void PickerCoordinator::show_results(const QStringList &texts)
 {
@@ -138,7 +147,10 @@ QString PickerCoordinator::getExtraPosColorsRegisterText(int extra_pos) const
     return m_section->get_extra_register_text(extra_pos);
 }
 
-void PickerCoordinator::setImageStatusTips(const QString &text) { m_status_bar->set_status(text, 0); }
+void PickerCoordinator::setImageStatusTips(const QString &text)
+{
+    m_status_bar->set_status(text, 0);
+}
 
 void PickerCoordinator::show_status_message(const QString &text, int timeout_ms)
 {
@@ -157,7 +169,10 @@ QString PickerCoordinator::readPasteboard() const
     return clipboard ? clipboard->text() : QString();
 }
 
-void PickerCoordinator::log(LogLevel level, const QString &text) { app_log(level, text); }
+void PickerCoordinator::log(LogLevel level, const QString &text)
+{
+    app_log(level, text);
+}
 
 void PickerCoordinator::show_message_box(MessageKind kind, const QString &title,
                                          const QString &text)
@@ -189,8 +204,7 @@ std::optional<QString> PickerCoordinator::show_input(const QString &title, const
                                                      const QString &def)
 {
     bool ok = false;
-    const QString value =
-        QInputDialog::getText(m_window, title, text, QLineEdit::Normal, def, &ok);
+    const QString value = QInputDialog::getText(m_window, title, text, QLineEdit::Normal, def, &ok);
     return ok ? std::optional<QString>(value) : std::nullopt;
 }
 

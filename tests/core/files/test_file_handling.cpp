@@ -66,7 +66,8 @@ private Q_SLOTS:
         recent_files::add(QStringLiteral("/a.lua"));
         recent_files::add(QStringLiteral("/b.png"));
         recent_files::add(QStringLiteral("/a.lua"));
-        QCOMPARE(recent_files::load(), (QStringList{QStringLiteral("/a.lua"), QStringLiteral("/b.png")}));
+        QCOMPARE(recent_files::load(),
+                 (QStringList{QStringLiteral("/a.lua"), QStringLiteral("/b.png")}));
     }
 
     void recent_list_survives_the_ini_store()

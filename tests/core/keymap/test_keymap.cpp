@@ -18,7 +18,11 @@ bool press(KeymapHandler &handler, int qt_key, Qt::KeyboardModifiers mods = Qt::
 
 QString point_text(const PosColorPtr &p)
 {
-    return p->isUndef() ? QStringLiteral("-") : QStringLiteral("%1,%2,%3").arg(p->x).arg(p->y).arg(p->getRGB(), 6, 16, QLatin1Char('0'));
+    return p->isUndef() ? QStringLiteral("-")
+                        : QStringLiteral("%1,%2,%3")
+                              .arg(p->x)
+                              .arg(p->y)
+                              .arg(p->getRGB(), 6, 16, QLatin1Char('0'));
 }
 
 } // namespace
@@ -59,7 +63,8 @@ private Q_SLOTS:
     {
         QCOMPARE(Modifiers::from_qt(Qt::NoModifier).to_lua_index(), 1);
         QCOMPARE(Modifiers::from_qt(Qt::ShiftModifier | Qt::ControlModifier).value, 3);
-        QCOMPARE(Modifiers::from_qt(Qt::MetaModifier | Qt::AltModifier | Qt::KeypadModifier).value, 12);
+        QCOMPARE(Modifiers::from_qt(Qt::MetaModifier | Qt::AltModifier | Qt::KeypadModifier).value,
+                 12);
     }
 
     void digits_pick_into_the_row_that_shows_them()
@@ -93,7 +98,8 @@ private Q_SLOTS:
         KeymapHandler k(f);
         const int before = k.get_all_bindings().size();
         int runs = 0;
-        k.register_binding('F', Modifiers::NONE, [&runs] { ++runs; }, QStringLiteral("mine"));
+        k.register_binding(
+            'F', Modifiers::NONE, [&runs] { ++runs; }, QStringLiteral("mine"));
         QCOMPARE(k.get_all_bindings().size(), before);
         QCOMPARE(k.get_binding('F', Modifiers::NONE)->description, QStringLiteral("mine"));
         QVERIFY(press(k, Qt::Key_F));
@@ -108,8 +114,8 @@ private Q_SLOTS:
     {
         FakePickerFacade f;
         KeymapHandler k(f);
-        k.register_binding('Q', Modifiers::NONE, [] { throw std::runtime_error("boom"); },
-                           QStringLiteral("bad"));
+        k.register_binding(
+            'Q', Modifiers::NONE, [] { throw std::runtime_error("boom"); }, QStringLiteral("bad"));
         QVERIFY(!press(k, Qt::Key_Q));
         QCOMPARE(f.logs.size(), 1);
         QCOMPARE(f.logs.first().second, QStringLiteral("Keymap action error - bad: boom"));
@@ -184,7 +190,8 @@ private Q_SLOTS:
         QTest::newRow("format counts as code") << "format 1,2,0xff" << untouched;
         QTest::newRow("nothing found") << "hello, world" << untouched;
         QTest::newRow("empty") << "" << untouched;
-        QTest::newRow("wide colour keeps low bytes") << "1,2,0x123456789" << QStringList{"1,2,456789", "-", "-"};
+        QTest::newRow("wide colour keeps low bytes")
+            << "1,2,0x123456789" << QStringList{"1,2,456789", "-", "-"};
     }
     void clipboard_points()
     {
@@ -206,7 +213,10 @@ private Q_SLOTS:
         KeymapHandler k(f);
         QString text;
         for (int i = 0; i < 15; ++i)
-            text += QStringLiteral("%1,%2,0x0000%3 ").arg(i).arg(i + 100).arg(i, 2, 10, QLatin1Char('0'));
+            text += QStringLiteral("%1,%2,0x0000%3 ")
+                        .arg(i)
+                        .arg(i + 100)
+                        .arg(i, 2, 10, QLatin1Char('0'));
         QVERIFY(k.load_points_from_text(text));
         QCOMPARE(point_text(f.registers.get_register(9)), QStringLiteral("9,109,000009"));
         QCOMPARE(f.registers.get_extra_list().size(), 0);

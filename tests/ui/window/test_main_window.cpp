@@ -106,7 +106,8 @@ private Q_SLOTS:
         w.open_lua_file(QStringLiteral("/tmp/x/second.lua"));
         QCOMPARE(menu_texts(w.recent_menu()),
                  (QStringList{"second.lua", "first.lua", "-", "清除列表"}));
-        QCOMPARE(w.recent_menu()->actions().first()->toolTip(), QStringLiteral("/tmp/x/second.lua"));
+        QCOMPARE(w.recent_menu()->actions().first()->toolTip(),
+                 QStringLiteral("/tmp/x/second.lua"));
 
         w.recent_menu()->actions().last()->trigger();
         QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
@@ -118,15 +119,17 @@ private Q_SLOTS:
         recent_files::add(QStringLiteral("/no/such/file.lua"));
         MainWindow w;
         w.recent_menu()->actions().first()->trigger();
-        QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
+        QVERIFY(
+            w.log_view()->toPlainText().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
     }
 
     void drop_routes_by_extension()
     {
         QTemporaryDir dir;
         // The smallest valid GIF: one white pixel.
-        const QByteArray one_pixel_gif = QByteArray::fromHex(
-            "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+        const QByteArray one_pixel_gif =
+            QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c0000000001"
+                                "0001000002024401003b");
         const QString gif = write_file(dir, QStringLiteral("anim.GIF"), one_pixel_gif);
         const QString broken = write_file(dir, QStringLiteral("broken.png"), "not an image");
         const QString lua = write_file(dir, QStringLiteral("main.lua"), "print(1)");
@@ -185,7 +188,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QList<int> sizes = w.splitter()->sizes();
         QCOMPARE(sizes.size(), 2);
-        QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
+        QVERIFY2(sizes.at(0) < sizes.at(1),
+                 qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
     }
 
     void bad_stored_splitter_sizes_are_ignored()

@@ -24,7 +24,10 @@
 
 namespace {
 
-int colour_of(int x, int y) { return ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40; }
+int colour_of(int x, int y)
+{
+    return ((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | 0x40;
+}
 
 QImage test_image(int w, int h)
 {
@@ -70,7 +73,11 @@ class TestPickerCoordination : public QObject
 
     QString row_text(int index) const
     {
-        return m_window->color_picker()->color_section()->register_row(index)->findChild<QLineEdit *>()->text();
+        return m_window->color_picker()
+            ->color_section()
+            ->register_row(index)
+            ->findChild<QLineEdit *>()
+            ->text();
     }
 
 private Q_SLOTS:
@@ -83,7 +90,8 @@ private Q_SLOTS:
         m_window->resize(1500, 950);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(m_window->color_picker()->add_image_tab(test_image(120, 90), QStringLiteral("t.png")));
+        QVERIFY(
+            m_window->color_picker()->add_image_tab(test_image(120, 90), QStringLiteral("t.png")));
         m_panel = picker().get_current_image_panel();
         QVERIFY(m_panel);
         m_panel->set_scale(4.0);
@@ -107,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(store.get_register(0)->x, 10);
         QCOMPARE(store.get_register(0)->getRGB(), colour_of(10, 20));
         QCOMPARE(store.get_register(1)->y, 5);
-        QCOMPARE(row_text(1), QStringLiteral("30, 5, 0x%1").arg(colour_of(30, 5), 6, 16, QLatin1Char('0')));
+        QCOMPARE(row_text(1),
+                 QStringLiteral("30, 5, 0x%1").arg(colour_of(30, 5), 6, 16, QLatin1Char('0')));
 
         // The panel keeps the right button for its menu; a right click reported by the module
         // takes the last pick back.
@@ -121,7 +130,8 @@ private Q_SLOTS:
     {
         const QPoint from = at(70, 10), to = at(20, 50);
         QTest::mousePress(m_panel, Qt::LeftButton, Qt::ShiftModifier, from);
-        QTest::mouseEvent(QTest::MouseMove, m_panel, Qt::NoButton, Qt::ShiftModifier, (from + to) / 2);
+        QTest::mouseEvent(QTest::MouseMove, m_panel, Qt::NoButton, Qt::ShiftModifier,
+                          (from + to) / 2);
         QTest::mouseEvent(QTest::MouseMove, m_panel, Qt::NoButton, Qt::ShiftModifier, to);
         QTest::mouseRelease(m_panel, Qt::LeftButton, Qt::ShiftModifier, to);
         QCOMPARE(picker().getRegA(), QPoint(20, 10));
@@ -161,7 +171,8 @@ private Q_SLOTS:
         QStringList texts;
         close_next_box(&texts);
         picker().makeScripts();
-        QVERIFY2(texts.contains(QStringLiteral("没有颜色点，请先拾取颜色。")), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains(QStringLiteral("没有颜色点，请先拾取颜色。")),
+                 qPrintable(texts.join('|')));
         QCOMPARE(section().results_table()->rowCount(), 0);
     }
 

@@ -52,11 +52,15 @@ MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QStrin
     on_theme_changed();
 }
 
-QString MessageDialog::message() const { return m_message->text(); }
+QString MessageDialog::message() const
+{
+    return m_message->text();
+}
 
 void MessageDialog::on_theme_changed()
 {
-    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(get_color(QStringLiteral("fg_primary"))));
+    m_message->setStyleSheet(
+        QStringLiteral("color: %1;").arg(get_color(QStringLiteral("fg_primary"))));
     m_ok->setStyleSheet(message_ok_button_style());
 }
 
