@@ -21,6 +21,22 @@ lua_State *push_table(const LuaRef &ref)
     return L;
 }
 
+// Converts the table of `ref` under its state's lock; an empty result when the state is gone.
+template <typename Result, typename Convert>
+Result convert_table(const LuaRef &ref, Convert convert)
+{
+    const auto life = ref.life();
+    if (!life)
+        return {};
+    QMutexLocker lock(&life->mutex);
+    lua_State *L = push_table(ref);
+    if (!L)
+        return {};
+    LuaStackGuard guard(L);
+    guard.keep(-1);
+    return convert(L, -1);
+}
+
 } // namespace
 
 LuaTableRef::LuaTableRef(lua_State *L, int index)
@@ -111,39 +127,18 @@ QVariantList LuaTableRef::keys() const
 
 QVariantMap LuaTableRef::to_map() const
 {
-    if (!life())
-        return {};
-    QMutexLocker lock(&life()->mutex);
-    lua_State *L = push_table(*this);
-    if (!L)
-        return {};
-    LuaStackGuard guard(L);
-    guard.keep(-1);
-    return lua_convert::table_to_map(L, -1);
+    return convert_table<QVariantMap>(
+        *this, [](lua_State *L, int index) { return lua_convert::table_to_map(L, index); });
 }
 
 QVariantList LuaTableRef::to_list() const
 {
-    if (!life())
-        return {};
-    QMutexLocker lock(&life()->mutex);
-    lua_State *L = push_table(*this);
-    if (!L)
-        return {};
-    LuaStackGuard guard(L);
-    guard.keep(-1);
-    return lua_convert::table_to_list(L, -1);
+    return convert_table<QVariantList>(
+        *this, [](lua_State *L, int index) { return lua_convert::table_to_list(L, index); });
 }
 
 QVariant LuaTableRef::to_variant() const
 {
-    if (!life())
-        return {};
-    QMutexLocker lock(&life()->mutex);
-    lua_State *L = push_table(*this);
-    if (!L)
-        return {};
-    LuaStackGuard guard(L);
-    guard.keep(-1);
-    return lua_convert::to_variant(L, -1);
+    return convert_table<QVariant>(
+        *this, [](lua_State *L, int index) { return lua_convert::to_variant(L, index); });
 }

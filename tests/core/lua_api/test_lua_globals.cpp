@@ -29,20 +29,7 @@ public:
     bool open_url(const QUrl &) override { return false; }
 };
 
-QString level_name(LogLevel level)
-{
-    switch (level) {
-    case LogLevel::Info:
-        return QStringLiteral("info");
-    case LogLevel::Success:
-        return QStringLiteral("success");
-    case LogLevel::Warn:
-        return QStringLiteral("warn");
-    case LogLevel::Error:
-        return QStringLiteral("error");
-    }
-    return QString();
-}
+QString level_name(LogLevel level) { return log_level_name(level); }
 
 QString kind_name(PickerFacade::MessageKind kind)
 {
