@@ -310,8 +310,11 @@ QImage ImagePanel::get_region(int x, int y, int size) const
     if (!has_image() || size < 1) {
         return {};
     }
-    // copy() fills the parts beyond the image with zero pixels and answers a null image when
-    // the square is too large to allocate.
+    // copy() fills the parts beyond the image with zero pixels. Squares beyond the largest image
+    // the picker opens (64 Mpx) are refused up front rather than left to the allocator.
+    if (static_cast<qint64>(size) * size > 64LL * 1024 * 1024) {
+        return {};
+    }
     const qint64 left = static_cast<qint64>(x) - size / 2;
     const qint64 top = static_cast<qint64>(y) - size / 2;
     if (left < INT_MIN || top < INT_MIN || left + size > INT_MAX || top + size > INT_MAX) {
