@@ -14,7 +14,13 @@
 
 namespace {
 
-double time_to_first_paint(const QString &program, const QProcessEnvironment &env)
+struct Times
+{
+    double painted = -1; // the main window's first paint
+    double ready = -1;   // the whole window built; the same moment for a program built at once
+};
+
+Times run_once(const QString &program, const QProcessEnvironment &env)
 {
     QProcess child;
     child.setProcessEnvironment(env);
@@ -22,15 +28,22 @@ double time_to_first_paint(const QString &program, const QProcessEnvironment &en
     QElapsedTimer timer;
     timer.start();
     child.start(program, {});
-    while (child.waitForReadyRead(10000)) {
-        if (child.readAll().contains("PAINTED"))
-            break;
+    Times t;
+    QByteArray seen;
+    while (t.ready < 0 && child.waitForReadyRead(10000)) {
+        seen += child.readAll();
+        const double now = double(timer.nsecsElapsed()) / 1e6;
+        if (t.painted < 0 && seen.contains("PAINTED"))
+            t.painted = now;
+        if (seen.contains("READY"))
+            t.ready = now;
     }
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (t.ready < 0 || t.ready < t.painted)
+        t.ready = t.painted;
     if (!child.waitForFinished(5000))
         child.kill();
     child.waitForFinished(1000);
-    return ms;
+    return t;
 }
 
 int free_port()
@@ -60,15 +73,23 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     const int runs = 9;
-    std::vector<double> program, baseline;
-    time_to_first_paint(QStringLiteral(QRV_PROBE), env); // warm the file cache
-    time_to_first_paint(QStringLiteral(QRV_BASELINE), env);
+    std::vector<double> painted, ready, baseline;
+    run_once(QStringLiteral(QRV_PROBE), env); // warm the file cache
+    run_once(QStringLiteral(QRV_BASELINE), env);
     for (int i = 0; i < runs; ++i) {
-        baseline.push_back(time_to_first_paint(QStringLiteral(QRV_BASELINE), env));
-        program.push_back(time_to_first_paint(QStringLiteral(QRV_PROBE), env));
+        baseline.push_back(run_once(QStringLiteral(QRV_BASELINE), env).painted);
+        const Times t = run_once(QStringLiteral(QRV_PROBE), env);
+        painted.push_back(t.painted);
+        ready.push_back(t.ready);
     }
-    const double p = bench::median(program), b = bench::median(baseline);
-    std::printf("startup: program median %.1f ms, baseline median %.1f ms\n", p, b);
+    const double p = bench::median(painted), r = bench::median(ready),
+                 b = bench::median(baseline);
+    std::printf("startup: program first paint median %.1f ms, fully built %.1f ms, "
+                "baseline median %.1f ms\n",
+                p, r, b);
     bench::report_ratio(QStringLiteral("startup"), p / b, 1.3);
+    // The picker and the Lua host are built right after the first paint; this is how long
+    // until the window is complete, against the same baseline.
+    bench::report_ratio(QStringLiteral("startup_complete"), r / b, 2.5);
     return 0;
 }

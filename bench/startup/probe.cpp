@@ -1,4 +1,5 @@
-// Starts the program the way main() does, up to the main window's first paint.
+// Starts the program the way main() does, up to the main window's first paint and on until the
+// staged start is complete.
 #include "first_paint.h"
 
 #include "network/singleton_server.h"
@@ -16,8 +17,10 @@ int main(int argc, char *argv[])
     SingletonServer singleton;
     singleton.try_acquire();
 
-    MainWindow window;
-    FirstPaintWatcher watcher;
+    MainWindow window(nullptr, MainWindow::Startup::Staged);
+    FirstPaintWatcher watcher(true);
+    QObject::connect(&window, &MainWindow::startup_completed, &app,
+                     [&watcher] { watcher.mark_ready(); });
     window.installEventFilter(&watcher);
     window.show();
     const int code = app.exec();

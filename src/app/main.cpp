@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    MainWindow window;
+    // The window's frame is painted first; the picker and the Lua host follow at once.
+    MainWindow window(nullptr, MainWindow::Startup::Staged);
     QObject::connect(&singleton, &SingletonServer::activate_requested, &window,
                      &MainWindow::activate_and_raise, Qt::QueuedConnection);
     QObject::connect(&singleton, &SingletonServer::open_files_requested, &window,

@@ -1,9 +1,8 @@
 #include "ui/application_setup.h"
 
-#include "ui/skin/fonts.h"
+#include "ui/skin/app_style.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 namespace application_setup {
 
@@ -19,8 +18,7 @@ void configure(QApplication &app)
     Q_UNUSED(app);
     QApplication::setApplicationName(QStringLiteral("QRVColorPicker"));
     QApplication::setOrganizationName(QStringLiteral("Quorvia"));
-    init_fonts();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new AppStyle);
 }
 
 } // namespace application_setup

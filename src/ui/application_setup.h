@@ -7,7 +7,8 @@ namespace application_setup {
 
 // Must run before the application object exists.
 void prepare_process();
-// Names, fonts and style of a fresh application object.
+// Names and style of a fresh application object. The bundled fonts are loaded with the rest of
+// the main window, right after its first paint (nothing before uses them).
 void configure(QApplication &app);
 
 } // namespace application_setup

@@ -15,6 +15,7 @@
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
@@ -33,8 +34,10 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent, Startup startup)
+    : QMainWindow(parent), m_staged(startup == Startup::Staged)
 {
     setWindowTitle(QStringLiteral("QRVColorPicker v1.0.1"));
     setMinimumSize(get_size(QStringLiteral("window_min_width")),
@@ -43,19 +46,55 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // The window's sheet goes on before the children exist, so each is polished once.
     apply_style_sheet();
     build_widget_tree();
-    style_log_view();
-    m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     build_menu_bar();
     connect_signals();
     bind_window_shortcuts();
-    attach_lua_bridge();
-    m_picker->load_formats();
     setAcceptDrops(true);
-    m_keymap = std::make_unique<KeymapHandler>(*m_picker);
 
     set_app_log_handler(
         [this](LogLevel level, const QString &text) { append_log(int(level), text); });
     skin_manager().add_listener(this, [this] { apply_style_sheet(); });
+
+    if (!m_staged)
+        complete_startup();
+}
+
+void MainWindow::complete_startup()
+{
+    if (m_picker)
+        return;
+    // The code font may be one of the bundled ones; nothing before this point draws with it.
+    static const bool fonts_loaded = (init_fonts(), true);
+    Q_UNUSED(fonts_loaded);
+    build_modules();
+    m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
+    connect_module_signals();
+    attach_lua_bridge();
+    m_picker->load_formats();
+    m_keymap = std::make_unique<KeymapHandler>(*m_picker);
+    emit startup_completed();
+}
+
+PickerCoordinator &MainWindow::ensure_picker()
+{
+    complete_startup();
+    return *m_picker;
+}
+
+void MainWindow::schedule_completion()
+{
+    if (!m_staged || m_completion_scheduled || m_picker)
+        return;
+    m_completion_scheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindow::complete_startup, Qt::QueuedConnection);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The frame is on screen once its first paint is done; the rest follows in the next turn
+    // of the event loop.
+    schedule_completion();
 }
 
 MainWindow::~MainWindow()
@@ -67,14 +106,14 @@ MainWindow::~MainWindow()
     set_app_log_handler({});
 }
 
-ColorRegisterManager &MainWindow::color_registers() const
+ColorRegisterManager &MainWindow::color_registers()
 {
-    return m_picker->color_registers();
+    return ensure_picker().color_registers();
 }
 
-RegionRegisterManager &MainWindow::region_registers() const
+RegionRegisterManager &MainWindow::region_registers()
 {
-    return m_picker->region_registers();
+    return ensure_picker().region_registers();
 }
 
 void MainWindow::attach_lua_bridge()
@@ -92,11 +131,21 @@ void MainWindow::attach_lua_bridge()
 
 void MainWindow::connect_signals()
 {
+    // Panels come and go with their tabs; watching at the application level sees every one.
+    qApp->installEventFilter(this);
+    connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
+    connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
+            &QStackedWidget::setCurrentIndex);
+    connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
+    connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
+    connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
+}
+
+void MainWindow::connect_module_signals()
+{
     connect(m_picker, &PickerCoordinator::format_changed, this, &MainWindow::format_changed);
     connect(m_picker, &PickerCoordinator::picker_page_requested, this,
             [this] { m_module_stack->setCurrentIndex(0); });
-    // Panels come and go with their tabs; watching at the application level sees every one.
-    qApp->installEventFilter(this);
     ColorSection *section = m_color_picker->color_section();
     connect(section, &ColorSection::generate_code_clicked, this,
             [] { get_callback_manager().on_make_scripts_button_click(); });
@@ -104,13 +153,6 @@ void MainWindow::connect_signals()
             [](int index) { get_callback_manager().on_clear_button_click(index); });
     connect(section, &ColorSection::asxc_button_clicked, this,
             [](const QString &name) { get_callback_manager().on_asxc_button_click(name); });
-
-    connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
-    connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
-            &QStackedWidget::setCurrentIndex);
-    connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
-    connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
-    connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
 }
 
 void MainWindow::apply_style_sheet()
@@ -148,7 +190,7 @@ void MainWindow::activate_and_raise()
 
 bool MainWindow::open_image(const QString &path)
 {
-    return m_picker->open_image(path);
+    return ensure_picker().open_image(path);
 }
 
 void MainWindow::open_lua_file(const QString &path)
@@ -253,7 +295,8 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     // Keys the image panel leaves unhandled reach the picker keymap; keys from text fields and
     // editors never do, because the focus is not on a panel then.
-    if (qobject_cast<ImagePanel *>(QApplication::focusWidget()) && m_keymap->handle(event)) {
+    if (m_keymap && qobject_cast<ImagePanel *>(QApplication::focusWidget()) &&
+        m_keymap->handle(event)) {
         event->accept();
         return;
     }
@@ -266,6 +309,9 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_first_show) {
         m_first_show = false;
         restore_window_state();
+        // Should the window never be painted (shown minimised, say), the rest still follows.
+        if (m_staged)
+            QTimer::singleShot(250, this, &MainWindow::complete_startup);
     }
 }
 
@@ -333,9 +379,13 @@ void MainWindow::toggle_sidebar()
 
 void MainWindow::append_log(int level, const QString &text)
 {
-    if (!m_log_view)
-        return;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
-    m_log_view->appendPlainText(
-        QStringLiteral("[%1] [%2] %3").arg(time, log_level_name(LogLevel(level)), text));
+    const QString line =
+        QStringLiteral("[%1] [%2] %3").arg(time, log_level_name(LogLevel(level)), text);
+    if (m_log_view) {
+        m_log_view->appendPlainText(line);
+    } else if (m_pending_log.size() < MAX_PENDING_LOG) {
+        // Lines written before the log view exists are shown once it does.
+        m_pending_log << line;
+    }
 }

@@ -26,8 +26,19 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // How much of the window is built before it is first shown.
+    enum class Startup {
+        Complete, // everything at construction
+        Staged,   // the frame first; the modules, the picker and the Lua host right after the
+                  // first paint, or as soon as anything needs them
+    };
+
+    explicit MainWindow(QWidget *parent = nullptr, Startup startup = Startup::Complete);
     ~MainWindow() override;
+
+    // Builds what a staged start leaves for after the first paint; does nothing once done.
+    void complete_startup();
+    bool is_startup_complete() const { return m_picker != nullptr; }
 
     static constexpr int MAX_RECENT_FILES = 10;
 
@@ -52,18 +63,22 @@ public:
     QAction *split_right_action() const { return m_split_right_action; }
     QAction *close_group_action() const { return m_close_group_action; }
     QPlainTextEdit *log_view() const { return m_log_view; }
+    // The modules and what hangs on them; null until the start-up is complete.
     ColorPickerModule *color_picker() const { return m_color_picker; }
     PickerCoordinator *picker() const { return m_picker; }
-    ColorRegisterManager &color_registers() const;
-    RegionRegisterManager &region_registers() const;
     LuaBridge *lua_bridge() const { return m_lua_bridge; }
     KeymapHandler *keymap() const { return m_keymap.get(); }
+    // These complete a staged start first.
+    ColorRegisterManager &color_registers();
+    RegionRegisterManager &region_registers();
 
 Q_SIGNALS:
     void format_changed(const QString &name);
+    void startup_completed();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -72,8 +87,12 @@ protected:
 
 private:
     void build_widget_tree();
+    void build_modules();
     void build_menu_bar();
     void connect_signals();
+    void connect_module_signals();
+    void schedule_completion();
+    PickerCoordinator &ensure_picker();
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
@@ -105,5 +124,9 @@ private:
     QMenu *m_recent_menu = nullptr;
     QAction *m_split_right_action = nullptr;
     QAction *m_close_group_action = nullptr;
+    static constexpr int MAX_PENDING_LOG = 500;
+    QStringList m_pending_log;
     bool m_first_show = true;
+    bool m_staged = false;
+    bool m_completion_scheduled = false;
 };

@@ -39,32 +39,22 @@ void MainWindow::build_widget_tree()
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setChildrenCollapsible(false);
 
-    // Until the editor side lands, the left panel shows the log lines the window writes.
+    // Until the editor side lands, the left panel shows the log lines the window writes; the
+    // log view arrives with the modules.
     auto *left = new QWidget(m_splitter);
     auto *left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(0);
     left_layout->addWidget(new PlaceholderPane(QStringLiteral("LeftPanel"), left), 1);
-    m_log_view = new QPlainTextEdit(left);
-    m_log_view->setReadOnly(true);
-    m_log_view->setMaximumBlockCount(5000);
-    left_layout->addWidget(m_log_view, 1);
     m_left_panel = left;
     m_left_panel->setMinimumWidth(300);
     m_splitter->addWidget(m_left_panel);
 
+    // The pages arrive with the modules (`build_modules`).
     m_module_stack = new QStackedWidget(m_splitter);
     m_module_stack->setMinimumWidth(400);
-    m_color_picker = new ColorPickerModule(m_module_stack);
-    m_module_stack->addWidget(m_color_picker);
-    m_module_stack->addWidget(
-        new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
-    m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     m_splitter->addWidget(m_module_stack);
     m_splitter->setSizes({500, 700});
-    // An explicit minimum overrides the pages' own, and the picker needs more than 400 for its
-    // two columns; below that the splitter would clip the picker's right-hand column.
-    m_module_stack->setMinimumWidth(std::max(400, m_color_picker->minimumSizeHint().width()));
 
     middle->addWidget(m_splitter, 1);
     outer->addLayout(middle, 1);
@@ -72,4 +62,25 @@ void MainWindow::build_widget_tree()
     setCentralWidget(central);
     m_status_bar = new MainStatusBar(this);
     setStatusBar(m_status_bar);
+}
+
+void MainWindow::build_modules()
+{
+    m_log_view = new QPlainTextEdit(m_left_panel);
+    m_log_view->setReadOnly(true);
+    m_log_view->setMaximumBlockCount(5000);
+    static_cast<QVBoxLayout *>(m_left_panel->layout())->addWidget(m_log_view, 1);
+    style_log_view();
+    for (const QString &line : std::as_const(m_pending_log))
+        m_log_view->appendPlainText(line);
+    m_pending_log.clear();
+
+    m_color_picker = new ColorPickerModule(m_module_stack);
+    m_module_stack->addWidget(m_color_picker);
+    m_module_stack->addWidget(
+        new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
+    m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
+    // An explicit minimum overrides the pages' own, and the picker needs more than 400 for its
+    // two columns; below that the splitter would clip the picker's right-hand column.
+    m_module_stack->setMinimumWidth(std::max(400, m_color_picker->minimumSizeHint().width()));
 }

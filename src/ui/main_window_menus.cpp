@@ -112,13 +112,13 @@ void MainWindow::bind_window_shortcuts()
     };
 
     bind(QStringLiteral("view.toggle_sidebar"), [this] { toggle_sidebar(); });
-    bind(QStringLiteral("image.save"), [this] { m_picker->save_image_dialog(); });
+    bind(QStringLiteral("image.save"), [this] { ensure_picker().save_image_dialog(); });
     bind(QStringLiteral("image.zoom_in"), [this] {
-        if (ImagePanel *panel = m_picker->get_current_image_panel())
+        if (ImagePanel *panel = ensure_picker().get_current_image_panel())
             panel->zoom_in();
     });
     bind(QStringLiteral("image.zoom_out"), [this] {
-        if (ImagePanel *panel = m_picker->get_current_image_panel())
+        if (ImagePanel *panel = ensure_picker().get_current_image_panel())
             panel->zoom_out();
     });
     // Editor, script and image commands attach here as their modules land; ids bound without a

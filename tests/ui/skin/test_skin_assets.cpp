@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 #include "core/app_paths.h"
+#include "ui/skin/app_style.h"
 #include "ui/skin/fonts.h"
 #include "ui/skin/icons.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -190,6 +192,27 @@ private Q_SLOTS:
         QVERIFY(load_icon(name).isNull());
         if (name != QLatin1String("not_an_image.png"))
             QVERIFY(!has_icon(name));
+    }
+
+    // The overflow arrows the style draws itself must show something at the sizes toolbars use.
+    void style_draws_the_overflow_arrows()
+    {
+        AppStyle style;
+        for (const auto which : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                 QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon icon = style.standardIcon(which);
+            QVERIFY(!icon.isNull());
+            for (const int side : {12, 16, 32}) {
+                const QImage image = icon.pixmap(side, side).toImage();
+                QCOMPARE(image.size(), QSize(side, side));
+                int drawn = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x)
+                        drawn += image.pixelColor(x, y).alpha() > 0;
+                QVERIFY2(drawn > side && drawn < side * side / 2, qPrintable(QString::number(drawn)));
+            }
+        }
+        QVERIFY(!style.standardIcon(QStyle::SP_DialogOkButton).isNull());
     }
 
     void no_assets_folder_at_all()

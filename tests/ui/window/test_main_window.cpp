@@ -1,7 +1,10 @@
 #include "common/test_support.h"
+#include "core/app_log.h"
 #include "core/config.h"
 #include "core/recent_files.h"
 #include "ui/main_window.h"
+#include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QAction>
@@ -9,6 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QImage>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -74,6 +80,7 @@ private Q_SLOTS:
     void frame()
     {
         MainWindow w;
+        QVERIFY(w.is_startup_complete());
         QCOMPARE(w.windowTitle(), QStringLiteral("QRVColorPicker v1.0.1"));
         QCOMPARE(w.minimumSize(), QSize(1200, 800));
         QCOMPARE(w.module_stack()->count(), 3);
@@ -201,6 +208,55 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.splitter()->count(), 2);
         QVERIFY(w.splitter()->sizes().at(0) > 0);
+    }
+
+    void staged_start_completes_after_the_first_paint()
+    {
+        MainWindow w(nullptr, MainWindow::Startup::Staged);
+        QSignalSpy completed(&w, &MainWindow::startup_completed);
+        // The frame alone: no module, no picker, no Lua host, no keymap yet.
+        QVERIFY(!w.is_startup_complete());
+        QVERIFY(!w.color_picker() && !w.picker() && !w.lua_bridge() && !w.keymap());
+        QCOMPARE(w.module_stack()->count(), 0);
+        QVERIFY(w.toolbar() && w.main_status_bar() && w.menuBar()->actions().size() == 4);
+        app_log(LogLevel::Info, QStringLiteral("written before the log view"));
+
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(completed.size(), 1);
+        QVERIFY(w.color_picker() && w.picker() && w.lua_bridge() && w.keymap());
+        QCOMPARE(w.module_stack()->count(), 3);
+        QCOMPARE(w.module_stack()->currentWidget(), w.color_picker());
+        QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("written before the log view")));
+        // Completing again changes nothing.
+        w.complete_startup();
+        QCOMPARE(completed.size(), 1);
+        QCOMPARE(w.module_stack()->count(), 3);
+    }
+
+    void staged_start_completes_when_something_needs_the_picker()
+    {
+        QTemporaryDir dir;
+        QImage image(8, 6, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("a.png"));
+        QVERIFY(image.save(path));
+
+        // An image handed over before the first paint opens at once.
+        MainWindow opened(nullptr, MainWindow::Startup::Staged);
+        QVERIFY(opened.open_image(path));
+        QVERIFY(opened.is_startup_complete());
+        QCOMPARE(opened.color_picker()->images_tab()->count(), 1);
+
+        // A window shortcut reaching for the picker completes the start instead of crashing.
+        MainWindow keyed(nullptr, MainWindow::Startup::Staged);
+        QShortcut *zoom_in = nullptr;
+        for (QShortcut *shortcut : keyed.findChildren<QShortcut *>())
+            if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+Alt+=")))
+                zoom_in = shortcut;
+        QVERIFY(zoom_in);
+        emit zoom_in->activated();
+        QVERIFY(keyed.is_startup_complete());
     }
 };
 
