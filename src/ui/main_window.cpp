@@ -61,8 +61,9 @@ MainWindow::MainWindow(QWidget *parent, Startup startup)
 
 void MainWindow::complete_startup()
 {
-    if (m_picker)
+    if (m_completion_started)
         return;
+    m_completion_started = true;
     // The code font may be one of the bundled ones; nothing before this point draws with it.
     static const bool fonts_loaded = (init_fonts(), true);
     Q_UNUSED(fonts_loaded);
@@ -72,6 +73,7 @@ void MainWindow::complete_startup()
     attach_lua_bridge();
     m_picker->load_formats();
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
+    m_startup_complete = true;
     emit startup_completed();
 }
 
@@ -83,7 +85,7 @@ PickerCoordinator &MainWindow::ensure_picker()
 
 void MainWindow::schedule_completion()
 {
-    if (!m_staged || m_completion_scheduled || m_picker)
+    if (!m_staged || m_completion_scheduled || m_completion_started)
         return;
     m_completion_scheduled = true;
     QMetaObject::invokeMethod(this, &MainWindow::complete_startup, Qt::QueuedConnection);

@@ -38,7 +38,7 @@ public:
 
     // Builds what a staged start leaves for after the first paint; does nothing once done.
     void complete_startup();
-    bool is_startup_complete() const { return m_picker != nullptr; }
+    bool is_startup_complete() const { return m_startup_complete; }
 
     static constexpr int MAX_RECENT_FILES = 10;
 
@@ -129,4 +129,6 @@ private:
     bool m_first_show = true;
     bool m_staged = false;
     bool m_completion_scheduled = false;
+    bool m_completion_started = false;
+    bool m_startup_complete = false;
 };
