@@ -72,7 +72,10 @@ int main(int argc, char *argv[])
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    const int runs = 9;
+    // More runs steady the medians on a busy machine: QRV_BENCH_RUNS=25 make bench.
+    const int runs = qEnvironmentVariableIntValue("QRV_BENCH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("QRV_BENCH_RUNS")
+                         : 9;
     std::vector<double> painted, ready, baseline;
     run_once(QStringLiteral(QRV_PROBE), env); // warm the file cache
     run_once(QStringLiteral(QRV_BASELINE), env);
