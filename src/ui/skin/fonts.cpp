@@ -3,6 +3,8 @@
 #include "core/app_paths.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -77,7 +79,48 @@ QStringList load_fonts_from(const QString &folder)
 
 QStringList init_fonts()
 {
-    return load_fonts_from(app_paths::fonts_dir());
+    const QStringList loaded = load_fonts_from(app_paths::fonts_dir());
+    install_family_substitutes();
+    return loaded;
+}
+
+void install_family_substitutes()
+{
+    if (!have_gui())
+        return;
+    // Qt resolves a missing family through fontconfig's general fallback, which is a
+    // proportional font; the generic names later in a style sheet's list are never reached.
+    const auto resolved = [](const QString &generic, QFont::StyleHint hint) {
+        QFont font(generic);
+        font.setStyleHint(hint);
+        return QFontInfo(font).family();
+    };
+    const struct
+    {
+        QStringList families;
+        QString generic;
+        QFont::StyleHint hint;
+    } groups[] = {
+        {{QStringLiteral("Menlo"), QStringLiteral("Monaco"), QStringLiteral("Consolas"),
+          QStringLiteral("SF Mono"), QStringLiteral("Courier New")},
+         QStringLiteral("monospace"),
+         QFont::TypeWriter},
+        {{QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"),
+          QStringLiteral("Segoe UI")},
+         QStringLiteral("sans-serif"),
+         QFont::SansSerif},
+    };
+    for (const auto &group : groups) {
+        QString target;
+        for (const QString &family : group.families) {
+            if (QFontDatabase::hasFamily(family))
+                continue;
+            if (target.isEmpty())
+                target = resolved(group.generic, group.hint);
+            if (!target.isEmpty() && QFont::substitutes(family) != QStringList{target})
+                QFont::insertSubstitutions(family, {target});
+        }
+    }
 }
 
 QStringList get_loaded_fonts()

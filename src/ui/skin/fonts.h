@@ -17,6 +17,12 @@ QStringList get_loaded_fonts();
 // system ones not yet listed.
 QStringList get_available_fonts();
 
+// Families the skin names that this system may lack ("Menlo", "-apple-system", ...) are given the
+// system's own monospace or sans-serif family as substitute, so a list such as
+// "Menlo, Monaco, monospace" still ends in a fixed-pitch font. Done by init_fonts(); families
+// that are installed keep their own faces.
+void install_family_substitutes();
+
 // The fixed preference lists the two halves of get_available_fonts() are drawn from.
 const QStringList &builtin_font_families();
 const QStringList &system_font_families();

@@ -80,12 +80,15 @@ QFont SkinManager::get_font(const QString &name) const
     const QString key = known ? name : UI_FONT;
     const theme::FontToken &entry = font_token(key);
     QFont font;
+    // The hint decides the fallback when the family is not installed: code stays fixed-pitch.
     if (key == CODE_FONT) {
         font.setFamily(code_family_setting());
         font.setPointSize(code_size_setting());
+        font.setStyleHint(QFont::TypeWriter);
     } else {
         font.setFamily(first_family(entry.family_list));
         font.setPointSize(entry.size);
+        font.setStyleHint(QFont::SansSerif);
     }
     font.setBold(entry.bold);
     return font;

@@ -3,11 +3,14 @@
 #include "ui/skin/app_style.h"
 #include "ui/skin/fonts.h"
 #include "ui/skin/icons.h"
+#include "ui/skin/skin_manager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +96,30 @@ private Q_SLOTS:
         bad.write(QByteArray(4096, '\x7f'));
         bad.close();
         QVERIFY(load_fonts_from(dir.path()).isEmpty());
+    }
+
+    // Where the named families are missing (they are, off macOS) the fallback must still be
+    // fixed-pitch for code and for the style sheets' monospace lists, and not for the UI lists.
+    void family_lists_fall_back_to_their_kind_data()
+    {
+        QTest::addColumn<QString>("css_families");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("status line") << "Menlo, Monaco, Consolas, 'Courier New'" << true;
+        QTest::newRow("cursor line") << "Menlo, Monaco, monospace" << true;
+        QTest::newRow("ui token") << get_font_family(QStringLiteral("ui")) << false;
+    }
+    void family_lists_fall_back_to_their_kind()
+    {
+        QFETCH(QString, css_families);
+        QFETCH(bool, fixed);
+        init_fonts();
+        QLabel label(QStringLiteral("x = 10"));
+        label.setStyleSheet(QStringLiteral("QLabel { font-family: %1; font-size: 11px; }")
+                                .arg(css_families));
+        label.ensurePolished();
+        const QFontInfo info(label.font());
+        QVERIFY2(info.fixedPitch() == fixed, qPrintable(info.family()));
+        QCOMPARE(QFontInfo(get_font(QStringLiteral("code"))).fixedPitch(), true);
     }
 
     void two_files_of_one_family_list_it_once()
