@@ -7,17 +7,20 @@
 
 MainStatusBar::MainStatusBar(QWidget *parent) : QStatusBar(parent)
 {
-    m_connection = add_label(QStringLiteral("● 未连接"), 100, true);
+    // Every sheet goes on before its label is measured, so no label is laid out twice.
+    apply_bar_style();
+    m_connection =
+        add_label(QStringLiteral("● 未连接"), 100, true, QStringLiteral("status_disconnected"));
     m_connection->setCursor(Qt::PointingHandCursor);
     m_connection->setToolTip(QStringLiteral("点击连接设备"));
-    m_position = add_label(QStringLiteral("行 1, 列 1"), 85, true);
+    const QString secondary = QStringLiteral("fg_secondary");
+    m_position = add_label(QStringLiteral("行 1, 列 1"), 85, true, secondary);
     m_position->setCursor(Qt::PointingHandCursor);
     m_position->setToolTip(QStringLiteral("跳转到行 (⌘G)"));
-    m_encoding = add_label(QStringLiteral("UTF-8"), 50, true);
-    m_language = add_label(QStringLiteral("Lua"), 40, false);
+    m_encoding = add_label(QStringLiteral("UTF-8"), 50, true, secondary);
+    m_language = add_label(QStringLiteral("Lua"), 40, false, secondary);
     addWidget(new QLabel(this), 1);
 
-    apply_style();
     skin_manager().add_listener(this, [this]() { apply_style(); });
 }
 
@@ -26,10 +29,12 @@ MainStatusBar::~MainStatusBar()
     skin_manager().remove_listener(this);
 }
 
-QLabel *MainStatusBar::add_label(const QString &text, int min_width, bool separator)
+QLabel *MainStatusBar::add_label(const QString &text, int min_width, bool separator,
+                                 const QString &colour_token)
 {
     auto *label = new QLabel(text, this);
     label->setMinimumWidth(min_width);
+    label->setStyleSheet(label_style(colour_token));
     addWidget(label);
     if (separator) {
         auto *line = new QFrame(this);
@@ -77,18 +82,28 @@ void MainStatusBar::set_language(const QString &text)
     m_language->setText(text);
 }
 
-void MainStatusBar::apply_style()
+void MainStatusBar::apply_bar_style()
 {
     setStyleSheet(
         QStringLiteral("QStatusBar { background-color: %1; border-top: 1px solid %2; }"
                        "QStatusBar::item { border: none; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border"))));
-    const QString label_style = QStringLiteral(
-        "QLabel { padding: 0 6px; color: %1; font-size: 11px; background: transparent; }");
-    const QString secondary = get_color(QStringLiteral("fg_secondary"));
-    m_position->setStyleSheet(label_style.arg(secondary));
-    m_encoding->setStyleSheet(label_style.arg(secondary));
-    m_language->setStyleSheet(label_style.arg(secondary));
-    m_connection->setStyleSheet(label_style.arg(get_color(
-        m_connected ? QStringLiteral("status_connected") : QStringLiteral("status_disconnected"))));
+}
+
+QString MainStatusBar::label_style(const QString &colour_token)
+{
+    return QStringLiteral(
+               "QLabel { padding: 0 6px; color: %1; font-size: 11px; background: transparent; }")
+        .arg(get_color(colour_token));
+}
+
+void MainStatusBar::apply_style()
+{
+    apply_bar_style();
+    const QString secondary = QStringLiteral("fg_secondary");
+    m_position->setStyleSheet(label_style(secondary));
+    m_encoding->setStyleSheet(label_style(secondary));
+    m_language->setStyleSheet(label_style(secondary));
+    m_connection->setStyleSheet(label_style(m_connected ? QStringLiteral("status_connected")
+                                                        : QStringLiteral("status_disconnected")));
 }

@@ -29,8 +29,11 @@ public:
     QLabel *language_label() const { return m_language; }
 
 private:
-    QLabel *add_label(const QString &text, int min_width, bool separator);
+    QLabel *add_label(const QString &text, int min_width, bool separator,
+                      const QString &colour_token);
     void apply_style();
+    void apply_bar_style();
+    static QString label_style(const QString &colour_token);
 
     bool m_connected = false;
     QLabel *m_connection = nullptr;
