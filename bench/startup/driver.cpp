@@ -3,12 +3,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -18,29 +18,82 @@
 
 namespace {
 
+// Both programs run on one and the same CPU: on virtual machines waking a second, idle CPU costs
+// milliseconds at random, which swamped the difference being measured (the same builds gave
+// ratios from 1.1 to 1.5 within an hour). The driver itself stays free, so reading a child's
+// output never takes the child's CPU time.
+int g_measuring_cpu = -1;
+
+void pin_to_measuring_cpu()
+{
+#if defined(Q_OS_LINUX)
+    if (g_measuring_cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(g_measuring_cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+#endif
+}
+
+void choose_measuring_cpu()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            g_measuring_cpu = cpu;
+            return;
+        }
+    }
+#endif
+}
+
 struct Times
 {
     double painted = -1; // the main window's first paint
     double ready = -1;   // the whole window built; the same moment for a program built at once
 };
 
+long long steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The moment a program stamped after `tag`, in ms after `start_ns`; -1 when it did not.
+double stamped_ms(const QByteArray &output, const QByteArray &tag, long long start_ns)
+{
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        bool ok = false;
+        if (parts.size() == 2 && parts[0] == tag) {
+            const long long at = parts[1].toLongLong(&ok);
+            if (ok)
+                return double(at - start_ns) / 1e6;
+        }
+    }
+    return -1;
+}
+
 Times run_once(const QString &program, const QProcessEnvironment &env)
 {
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer timer;
-    timer.start();
+    child.setChildProcessModifier(pin_to_measuring_cpu);
+    const long long start = steady_ns();
     child.start(program, {});
     Times t;
     QByteArray seen;
     while (t.ready < 0 && child.waitForReadyRead(10000)) {
         seen += child.readAll();
-        const double now = double(timer.nsecsElapsed()) / 1e6;
-        if (t.painted < 0 && seen.contains("PAINTED"))
-            t.painted = now;
-        if (seen.contains("READY"))
-            t.ready = now;
+        t.painted = stamped_ms(seen, "PAINTED", start);
+        t.ready = stamped_ms(seen, "READY", start);
     }
     if (t.ready < 0 || t.ready < t.painted)
         t.ready = t.painted;
@@ -59,25 +112,9 @@ int free_port()
 
 } // namespace
 
-// Both programs run on the one CPU the driver starts on (children inherit it): on virtual
-// machines waking a second, idle CPU costs milliseconds at random, which swamped the difference
-// being measured (the same builds gave ratios from 1.1 to 1.5 within an hour).
-void pin_to_one_cpu()
-{
-#if defined(Q_OS_LINUX)
-    const int cpu = sched_getcpu();
-    if (cpu < 0)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-#endif
-}
-
 int main(int argc, char *argv[])
 {
-    pin_to_one_cpu();
+    choose_measuring_cpu();
     QCoreApplication app(argc, argv);
     // The probes run with a home and settings folder of their own and a free loopback port.
     QTemporaryDir home;

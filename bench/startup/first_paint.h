@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QObject>
 
+#include <chrono>
 #include <cstdio>
 
-// Prints "PAINTED" on the first paint of the watched window; ends the process then unless told
-// to wait for `mark_ready`, which prints "READY" and ends it.
+// Prints "PAINTED <t>" on the first paint of the watched window; ends the process then unless
+// told to wait for `mark_ready`, which prints "READY <t>" and ends it. <t> is the steady clock in
+// nanoseconds, so the driver's own scheduling never enters the figures.
 class FirstPaintWatcher : public QObject
 {
 public:
@@ -18,8 +20,7 @@ public:
         if (m_ready)
             return;
         m_ready = true;
-        std::puts("READY");
-        std::fflush(stdout);
+        stamp("READY");
         if (m_painted)
             quit();
     }
@@ -29,8 +30,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            std::puts("PAINTED");
-            std::fflush(stdout);
+            stamp("PAINTED");
             if (!m_wait_for_ready || m_ready)
                 quit();
         }
@@ -38,6 +38,15 @@ protected:
     }
 
 private:
+    static void stamp(const char *what)
+    {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("%s %lld\n", what,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+    }
+
     static void quit()
     {
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
