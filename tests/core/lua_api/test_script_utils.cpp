@@ -164,8 +164,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ip");
         QTest::addColumn<qint64>("value");
-        QTest::newRow("private") << QStringLiteral("192.168.1.1")
-                                 << (qint64(192) << 24) + (168 << 16) + (1 << 8) + 1;
+        QTest::newRow("loopback") << QStringLiteral("127.0.2.1")
+                                  << (qint64(127) << 24) + (0 << 16) + (2 << 8) + 1;
         QTest::newRow("zero") << QStringLiteral("0.0.0.0") << qint64(0);
         QTest::newRow("max") << QStringLiteral("255.255.255.255") << qint64(4294967295LL);
         QTest::newRow("three parts") << QStringLiteral("1.2.3") << qint64(0);

@@ -200,10 +200,10 @@ private Q_SLOTS:
         QTest::newRow("connected, no name") << true << ""
                                             << "● 已连接"
                                             << "status_connected";
-        QTest::newRow("connected, address") << true << "192.168.1.5"
-                                            << "● 192.168.1.5"
+        QTest::newRow("connected, address") << true << "127.0.0.2"
+                                            << "● 127.0.0.2"
                                             << "status_connected";
-        QTest::newRow("disconnected ignores name") << false << "192.168.1.5"
+        QTest::newRow("disconnected ignores name") << false << "127.0.0.2"
                                                    << "● 未连接"
                                                    << "status_disconnected";
     }
