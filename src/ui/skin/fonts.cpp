@@ -1,11 +1,12 @@
 #include "ui/skin/fonts.h"
 
 #include "core/app_paths.h"
+#include "ui/skin/theme.h"
 
 #include <QDir>
 #include <QFont>
-#include <QFontInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
@@ -95,20 +96,28 @@ void install_family_substitutes()
         font.setStyleHint(hint);
         return QFontInfo(font).family();
     };
+    // The names come from the skin's own lists: the code and UI tokens and the system
+    // programming families; the generic names among them are what they fall back to.
+    const auto named = [](const QStringList &lists) {
+        QStringList out;
+        for (const QString &list : lists)
+            for (const QString &family : theme::split_families(list))
+                if (family != QLatin1String("monospace") && family != QLatin1String("sans-serif") &&
+                    !out.contains(family))
+                    out << family;
+        return out;
+    };
     const struct
     {
         QStringList families;
         QString generic;
         QFont::StyleHint hint;
     } groups[] = {
-        {{QStringLiteral("Menlo"), QStringLiteral("Monaco"), QStringLiteral("Consolas"),
-          QStringLiteral("SF Mono"), QStringLiteral("Courier New")},
-         QStringLiteral("monospace"),
-         QFont::TypeWriter},
-        {{QStringLiteral("-apple-system"), QStringLiteral("BlinkMacSystemFont"),
-          QStringLiteral("Segoe UI")},
-         QStringLiteral("sans-serif"),
-         QFont::SansSerif},
+        {named(QStringList{theme::fonts().value(QStringLiteral("code")).family_list} +
+               system_font_families()),
+         QStringLiteral("monospace"), QFont::TypeWriter},
+        {named({theme::fonts().value(QStringLiteral("ui")).family_list}),
+         QStringLiteral("sans-serif"), QFont::SansSerif},
     };
     for (const auto &group : groups) {
         QString target;

@@ -9,8 +9,7 @@ MainStatusBar::MainStatusBar(QWidget *parent) : QStatusBar(parent)
 {
     // Every sheet goes on before its label is measured, so no label is laid out twice.
     apply_bar_style();
-    m_connection =
-        add_label(QStringLiteral("● 未连接"), 100, true, QStringLiteral("status_disconnected"));
+    m_connection = add_label(QStringLiteral("● 未连接"), 100, true, connection_token());
     m_connection->setCursor(Qt::PointingHandCursor);
     m_connection->setToolTip(QStringLiteral("点击连接设备"));
     const QString secondary = QStringLiteral("fg_secondary");
@@ -90,6 +89,11 @@ void MainStatusBar::apply_bar_style()
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border"))));
 }
 
+QString MainStatusBar::connection_token() const
+{
+    return m_connected ? QStringLiteral("status_connected") : QStringLiteral("status_disconnected");
+}
+
 QString MainStatusBar::label_style(const QString &colour_token)
 {
     return QStringLiteral(
@@ -104,6 +108,5 @@ void MainStatusBar::apply_style()
     m_position->setStyleSheet(label_style(secondary));
     m_encoding->setStyleSheet(label_style(secondary));
     m_language->setStyleSheet(label_style(secondary));
-    m_connection->setStyleSheet(label_style(m_connected ? QStringLiteral("status_connected")
-                                                        : QStringLiteral("status_disconnected")));
+    m_connection->setStyleSheet(label_style(connection_token()));
 }

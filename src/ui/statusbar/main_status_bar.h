@@ -33,6 +33,7 @@ private:
                       const QString &colour_token);
     void apply_style();
     void apply_bar_style();
+    QString connection_token() const;
     static QString label_style(const QString &colour_token);
 
     bool m_connected = false;
