@@ -1,0 +1,81 @@
+#include "ui/modules/sidebar/activity_bar.h"
+
+#include "ui/skin/icons.h"
+#include "ui/skin/skin_manager.h"
+
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+ActivityBar::ActivityBar(QWidget *parent) : ThemedFrame(parent)
+{
+    setObjectName(QStringLiteral("ActivityBar"));
+    setFixedWidth(get_size(QStringLiteral("activity_bar_width")));
+    // The sheet goes on before the children exist, so none of them is restyled afterwards.
+    on_theme_changed();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
+
+    m_explorer = make_button(QStringLiteral("📁"), QStringLiteral("资源管理器 (⌘⇧E)"));
+    m_search = make_button(QStringLiteral("🔍"), QStringLiteral("搜索 (⌘⇧F)"));
+    m_explorer->setCheckable(true);
+    m_search->setCheckable(true);
+    layout->addWidget(m_explorer);
+    layout->addWidget(m_search);
+    layout->addStretch(1);
+
+    const QIcon settings_icon = load_icon(QStringLiteral("icon_settings_512px.png"));
+    m_settings = make_button(settings_icon.isNull() ? QStringLiteral("⚙") : QString(),
+                             QStringLiteral("设置 (⌘,)"));
+    if (!settings_icon.isNull()) {
+        m_settings->setIcon(settings_icon);
+        m_settings->setIconSize(QSize(20, 20));
+    }
+    layout->addWidget(m_settings);
+
+    // Pressing one releases the other quietly, so switching panels takes one click and tells
+    // only about the panel that shows.
+    connect(m_explorer, &QPushButton::toggled, this, [this](bool pressed) {
+        if (pressed && m_search->isChecked()) {
+            const QSignalBlocker quiet(m_search);
+            m_search->setChecked(false);
+        }
+        Q_EMIT explorer_toggled(pressed);
+    });
+    connect(m_search, &QPushButton::toggled, this, [this](bool pressed) {
+        if (pressed && m_explorer->isChecked()) {
+            const QSignalBlocker quiet(m_explorer);
+            m_explorer->setChecked(false);
+        }
+        Q_EMIT search_toggled(pressed);
+    });
+    connect(m_settings, &QPushButton::clicked, this, &ActivityBar::settings_clicked);
+}
+
+QPushButton *ActivityBar::make_button(const QString &face, const QString &tooltip)
+{
+    auto *button = new QPushButton(face, this);
+    button->setObjectName(QStringLiteral("ActivityButton"));
+    button->setToolTip(tooltip);
+    button->setFixedSize(get_size(QStringLiteral("activity_bar_btn_width")),
+                         get_size(QStringLiteral("activity_bar_btn_height")));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+void ActivityBar::on_theme_changed()
+{
+    setStyleSheet(
+        QStringLiteral("#ActivityBar { background-color: %1; border-right: 1px solid %2; }"
+                       "#ActivityButton { background: transparent; border: none;"
+                       " border-left: 3px solid transparent; font-size: 20px; color: %3;"
+                       " padding-left: 5px; }"
+                       "#ActivityButton:hover { background-color: %4; color: %5; }"
+                       "#ActivityButton:checked { background-color: %6; border-left: 3px solid %7;"
+                       " color: %5; }")
+            .arg(get_color(QStringLiteral("bg_tertiary")), get_color(QStringLiteral("border")),
+                 get_color(QStringLiteral("fg_secondary")), get_color(QStringLiteral("bg_hover")),
+                 get_color(QStringLiteral("fg_primary")), get_color(QStringLiteral("bg_active")),
+                 get_color(QStringLiteral("border_focus"))));
+}
