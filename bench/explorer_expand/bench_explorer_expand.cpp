@@ -1,5 +1,9 @@
 // Expanding a folder of 10,000 files in the explorer until the tree has painted, against a bare
 // QTreeWidget handed the same 10,000 names.
+//
+// Both run on the GUI thread alone, and the ratio compares that thread's processor time: on a
+// machine shared with other builds the elapsed time swings by a factor of two from run to run.
+// Elapsed times are printed beside it.
 #include "common/bench_support.h"
 #include "ui/modules/sidebar/file_explorer.h"
 
@@ -11,13 +15,14 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int FILES = 10000;
-constexpr int RUNS = 9;
+constexpr int RUNS = 15;
 const QSize TREE_SIZE(260, 800);
 const char *const EXTENSIONS[] = {".lua", ".json", ".txt", ".png", ".md", ".py", ".dat"};
 
@@ -35,13 +40,36 @@ QStringList make_folder(const QString &folder)
     return names;
 }
 
+struct Cost
+{
+    double ms = 0;     // elapsed
+    double cpu_ms = 0; // this thread's processor time
+};
+
+double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Times `work` from its start until it has painted.
+template <typename Work> Cost measure(Work work)
+{
+    const double cpu = thread_cpu_ms();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu};
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }
 
-double expand_in_explorer(const QString &project)
+Cost expand_in_explorer(const QString &project)
 {
     FileExplorer explorer;
     explorer.resize(TREE_SIZE);
@@ -52,16 +80,15 @@ double expand_in_explorer(const QString &project)
     settle();
     QTreeWidgetItem *big = root->child(0);
     QTreeWidget *tree = explorer.tree();
-    QElapsedTimer timer;
-    timer.start();
-    big->setExpanded(true);
-    tree->viewport()->repaint();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const Cost cost = measure([&] {
+        big->setExpanded(true);
+        tree->viewport()->repaint();
+    });
     explorer.remove_workspace(project);
-    return ms;
+    return cost;
 }
 
-double expand_in_bare_tree(const QStringList &names)
+Cost expand_in_bare_tree(const QStringList &names)
 {
     QTreeWidget tree;
     tree.resize(TREE_SIZE);
@@ -70,17 +97,24 @@ double expand_in_bare_tree(const QStringList &names)
     auto *big = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("big")});
     big->addChild(new QTreeWidgetItem);
     settle();
-    QElapsedTimer timer;
-    timer.start();
-    qDeleteAll(big->takeChildren());
-    QList<QTreeWidgetItem *> children;
-    children.reserve(names.size());
-    for (const QString &name : names)
-        children << new QTreeWidgetItem(QStringList{name});
-    big->addChildren(children);
-    big->setExpanded(true);
-    tree.viewport()->repaint();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return measure([&] {
+        qDeleteAll(big->takeChildren());
+        QList<QTreeWidgetItem *> children;
+        children.reserve(names.size());
+        for (const QString &name : names)
+            children << new QTreeWidgetItem(QStringList{name});
+        big->addChildren(children);
+        big->setExpanded(true);
+        tree.viewport()->repaint();
+    });
+}
+
+double median_of(const std::vector<Cost> &costs, double Cost::*field)
+{
+    std::vector<double> values;
+    for (const Cost &c : costs)
+        values.push_back(c.*field);
+    return bench::median(values);
 }
 
 } // namespace
@@ -99,13 +133,14 @@ int main(int argc, char *argv[])
 
     expand_in_explorer(project); // warm the file cache and the icons
     expand_in_bare_tree(names);
-    std::vector<double> explorer, bare;
+    std::vector<Cost> explorer, bare;
     for (int i = 0; i < RUNS; ++i) {
         bare.push_back(expand_in_bare_tree(names));
         explorer.push_back(expand_in_explorer(project));
     }
-    const double e = bench::median(explorer), b = bench::median(bare);
-    std::printf("explorer_expand: %d files; explorer median %.1f ms, bare tree median %.1f ms\n",
-                FILES, e, b);
+    const double e = median_of(explorer, &Cost::cpu_ms), b = median_of(bare, &Cost::cpu_ms);
+    std::printf("explorer_expand: %d files; processor time median: explorer %.1f ms, bare tree "
+                "%.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
+                FILES, e, b, median_of(explorer, &Cost::ms), median_of(bare, &Cost::ms));
     return bench::report_ratio(QStringLiteral("explorer_expand"), e / b, 1.5) ? 0 : 1;
 }

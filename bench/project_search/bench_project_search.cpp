@@ -1,6 +1,10 @@
 // A plain case-insensitive project search through SearchWorker, until its finish report reaches
 // the GUI thread, against `grep -rni -F --include='*.lua'` on the same tree. Both read a warm
 // file cache. ripgrep's time, when it is installed, is printed beside them as the mark to aim at.
+//
+// The ratio compares processor time (user and system): with the files cached the search is bound
+// by the processor, and on a machine shared with other builds the elapsed time swings by a factor
+// of two from run to run. Elapsed times are printed beside it.
 #include "common/bench_support.h"
 #include "core/workspace/search_worker.h"
 
@@ -14,7 +18,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <vector>
 
@@ -23,7 +30,7 @@ namespace {
 constexpr int FILES = 5000;
 constexpr int FOLDERS = 50;
 constexpr int MATCHING_LINES = 2000;
-constexpr int RUNS = 7;
+constexpr int RUNS = 11;
 const QByteArray NEEDLE = "quorvianeedle";
 
 const char *const CODE[] = {
@@ -69,9 +76,27 @@ void make_tree(const QString &root)
 
 struct Outcome
 {
-    double ms = 0;
+    double ms = 0;     // elapsed
+    double cpu_ms = 0; // user and system time
     qsizetype hits = 0;
 };
+
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double children_cpu_ms()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 Outcome run_worker(const QString &root)
 {
@@ -85,18 +110,21 @@ Outcome run_worker(const QString &root)
     QObject::connect(&worker, &SearchWorker::result_found, &loop,
                      [&hits](const QString &, int, const QString &, int, int) { ++hits; });
     QObject::connect(&worker, &SearchWorker::search_finished, &loop, &QEventLoop::quit);
+    const double cpu = process_cpu_ms();
     QElapsedTimer timer;
     timer.start();
     worker.start();
     loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double cpu_ms = process_cpu_ms() - cpu;
     worker.wait();
-    return {ms, hits};
+    return {ms, cpu_ms, hits};
 }
 
 Outcome run_tool(const QString &program, const QStringList &args)
 {
     QProcess process;
+    const double cpu = children_cpu_ms();
     QElapsedTimer timer;
     timer.start();
     process.start(program, args);
@@ -108,14 +136,15 @@ Outcome run_tool(const QString &program, const QStringList &args)
     }
     output += process.readAllStandardOutput();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    return {ms, output.count('\n')};
+    process.waitForFinished();
+    return {ms, children_cpu_ms() - cpu, output.count('\n')};
 }
 
-double median_of(const std::vector<Outcome> &runs)
+double median_of(const std::vector<Outcome> &runs, double Outcome::*field)
 {
     std::vector<double> times;
     for (const Outcome &o : runs)
-        times.push_back(o.ms);
+        times.push_back(o.*field);
     return bench::median(times);
 }
 
@@ -148,16 +177,20 @@ int main(int argc, char *argv[])
         if (!rg.isEmpty())
             rg_runs.push_back(run_tool(rg, rg_args));
     }
-    const double w = median_of(worker_runs), g = median_of(grep_runs);
-    std::printf("project_search: %d files, %lld hits (grep %lld); SearchWorker median %.1f ms, "
-                "grep median %.1f ms\n",
+    const double w = median_of(worker_runs, &Outcome::cpu_ms);
+    const double g = median_of(grep_runs, &Outcome::cpu_ms);
+    std::printf("project_search: %d files, %lld hits (grep %lld); processor time median: "
+                "SearchWorker %.1f ms, grep %.1f ms; elapsed median: SearchWorker %.1f ms, "
+                "grep %.1f ms\n",
                 FILES, static_cast<long long>(first_worker.hits),
-                static_cast<long long>(first_grep.hits), w, g);
+                static_cast<long long>(first_grep.hits), w, g, median_of(worker_runs, &Outcome::ms),
+                median_of(grep_runs, &Outcome::ms));
     if (rg.isEmpty())
         std::printf("project_search: ripgrep not installed, its mark is skipped\n");
     else
-        std::printf("project_search: ripgrep median %.1f ms (the mark to aim at)\n",
-                    median_of(rg_runs));
+        std::printf("project_search: ripgrep processor time median %.1f ms, elapsed %.1f ms "
+                    "(the mark to aim at)\n",
+                    median_of(rg_runs, &Outcome::cpu_ms), median_of(rg_runs, &Outcome::ms));
     const bool same = first_worker.hits == first_grep.hits && first_worker.hits == MATCHING_LINES;
     if (!same)
         std::printf("project_search: the hit counts differ\n");

@@ -33,8 +33,9 @@ public:
     Outcome scan(const QString &path, const HitHandler &on_hit);
 
 private:
-    bool process_region(const char *data, qsizetype size);
-    bool scan_candidates(const char *data, qsizetype size);
+    // `last`: nothing follows the region.
+    bool process_region(const char *data, qsizetype size, bool last);
+    bool scan_candidates(const char *data, qsizetype size, bool last);
     bool scan_every_line(const char *data, qsizetype size);
     bool handle_line(const char *data, qsizetype size);
     int count_line_ends(const char *from, const char *to) const;
@@ -45,5 +46,5 @@ private:
     QByteArray m_buffer;
     QByteArray m_folded;
     int m_line_number = 1;
-    bool m_region_has_cr = false;
+    bool m_needle_is_ascii = true;
 };

@@ -5,6 +5,7 @@
 #include "core/workspace/text_file_scanner.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ struct Outcome
     int files = -1;
 };
 
-// Runs a search to its end on the test's thread and collects what it reported.
+// Runs a search to its end and collects what it reported, in the order it arrived.
 Outcome search(const QStringList &folders, const QString &pattern, bool case_sensitive = false,
                bool regex = false, bool word = false, const QString &include = {},
                const QString &exclude = {})
@@ -52,20 +53,20 @@ Outcome search(const QStringList &folders, const QString &pattern, bool case_sen
     query.exclude_filter = exclude;
     SearchWorker worker(query);
     Outcome out;
-    QObject::connect(
-        &worker, &SearchWorker::result_found, &worker,
-        [&out](const QString &p, int l, const QString &t, int s, int e) {
-            out.hits.append({p, l, t, s, e});
-        },
-        Qt::DirectConnection);
-    QObject::connect(
-        &worker, &SearchWorker::search_finished, &worker,
-        [&out](int c, int f) {
-            out.count = c;
-            out.files = f;
-        },
-        Qt::DirectConnection);
+    QEventLoop loop;
+    QObject::connect(&worker, &SearchWorker::result_found, &loop,
+                     [&out](const QString &p, int l, const QString &t, int s, int e) {
+                         // Nothing arrives after the finish report.
+                         if (out.count < 0)
+                             out.hits.append({p, l, t, s, e});
+                     });
+    QObject::connect(&worker, &SearchWorker::search_finished, &loop, [&](int c, int f) {
+        out.count = c;
+        out.files = f;
+        loop.quit();
+    });
     worker.start();
+    loop.exec();
     worker.wait();
     return out;
 }
@@ -369,7 +370,8 @@ private Q_SLOTS:
         QVERIFY(worker.isRunning());
         worker.stop();
         QVERIFY(worker.wait(10000));
-        QCOMPARE(finished.size(), 1);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished[0], (QVariantList{0, 0}));
     }
 };
 

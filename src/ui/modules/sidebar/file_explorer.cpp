@@ -1,12 +1,14 @@
 #include "ui/modules/sidebar/file_explorer.h"
 
 #include "core/app_log.h"
+#include "core/workspace/folder_listing.h"
 #include "core/workspace/workspace_list.h"
+#include "ui/modules/sidebar/explorer_node.h"
 #include "ui/modules/sidebar/file_icons.h"
 #include "ui/skin/icons.h"
 
 #include <QDebug>
-#include <QDirIterator>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -23,19 +25,6 @@
 
 namespace {
 
-QTreeWidgetItem *make_node(const QString &text, const QString &path, bool is_dir, bool is_project)
-{
-    auto *node = new QTreeWidgetItem;
-    node->setText(0, text);
-    node->setIcon(0, is_dir ? file_icons::folder_icon() : file_icons::icon_for(text));
-    node->setData(0, FileExplorer::ROLE_PATH, path);
-    node->setData(0, FileExplorer::ROLE_IS_DIR, is_dir);
-    node->setData(0, FileExplorer::ROLE_IS_PROJECT, is_project);
-    if (is_dir)
-        node->setData(0, FileExplorer::ROLE_LOADED, false);
-    return node;
-}
-
 // A child without a path that gives an unloaded folder its expand arrow, or tells why it is empty.
 QTreeWidgetItem *make_note(const QString &text)
 {
@@ -44,21 +33,28 @@ QTreeWidgetItem *make_note(const QString &text)
     return note;
 }
 
-QString node_path(const QTreeWidgetItem *node)
+ExplorerNode *as_node(QTreeWidgetItem *item)
 {
-    return node ? node->data(0, FileExplorer::ROLE_PATH).toString() : QString();
+    return dynamic_cast<ExplorerNode *>(item);
 }
 
-bool is_folder(const QTreeWidgetItem *node)
+QString node_path(QTreeWidgetItem *item)
 {
-    return node && node->data(0, FileExplorer::ROLE_IS_DIR).toBool();
+    const ExplorerNode *node = as_node(item);
+    return node ? node->path() : QString();
+}
+
+bool is_folder(QTreeWidgetItem *item)
+{
+    const ExplorerNode *node = as_node(item);
+    return node && node->is_dir();
 }
 
 // The paths of the expanded folders below a node, at every depth.
-void collect_expanded(const QTreeWidgetItem *node, QSet<QString> &out)
+void collect_expanded(QTreeWidgetItem *node, QSet<QString> &out)
 {
     for (int i = 0; i < node->childCount(); ++i) {
-        const QTreeWidgetItem *child = node->child(i);
+        QTreeWidgetItem *child = node->child(i);
         if (is_folder(child) && child->isExpanded()) {
             out.insert(node_path(child));
             collect_expanded(child, out);
@@ -74,26 +70,25 @@ bool is_inside(const QString &path, const QString &folder)
     return path.startsWith(prefix);
 }
 
-QTreeWidgetItem *find_below(QTreeWidgetItem *node, const QString &path)
+// The node at `path` below `node`, whose own path is `node_path`, found by the names along the
+// way; null when a part of the way is not loaded.
+QTreeWidgetItem *find_below(QTreeWidgetItem *node, const QString &base, const QString &path)
 {
-    for (int i = 0; i < node->childCount(); ++i) {
-        QTreeWidgetItem *child = node->child(i);
-        if (node_path(child) == path)
-            return child;
-        if (is_folder(child) && is_inside(path, node_path(child))) {
-            if (QTreeWidgetItem *found = find_below(child, path))
-                return found;
+    const qsizetype skip = base.endsWith(QLatin1Char('/')) ? base.size() : base.size() + 1;
+    const QStringList names = path.mid(skip).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &name : names) {
+        QTreeWidgetItem *next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i) {
+            ExplorerNode *child = as_node(node->child(i));
+            if (child && child->name() == name)
+                next = child;
         }
+        if (!next)
+            return nullptr;
+        node = next;
     }
-    return nullptr;
+    return node;
 }
-
-struct Listed
-{
-    QString key; // the name lower-cased, for sorting
-    QString name;
-    QString path;
-};
 
 } // namespace
 
@@ -179,7 +174,7 @@ void FileExplorer::add_workspace(const QString &path)
     QString text = QFileInfo(folder).fileName();
     if (text.isEmpty())
         text = folder;
-    QTreeWidgetItem *node = make_node(text, folder, true, true);
+    auto *node = new ExplorerNode(text, folder, file_icons::folder_icon());
     node->addChild(make_note(QStringLiteral("加载中...")));
     m_tree->addTopLevelItem(node);
     m_projects.append({folder, node});
@@ -236,7 +231,7 @@ QTreeWidgetItem *FileExplorer::find_item(const QString &path) const
         if (project.first == path)
             return project.second;
         if (is_inside(path, project.first)) {
-            if (QTreeWidgetItem *found = find_below(project.second, path))
+            if (QTreeWidgetItem *found = find_below(project.second, project.first, path))
                 return found;
         }
     }
@@ -304,35 +299,23 @@ void FileExplorer::fill_folder(QTreeWidgetItem *folder, const QSet<QString> &exp
         return;
     }
 
-    // Hidden entries (names starting with ".") are left out by the iterator itself.
-    std::vector<Listed> folders;
-    std::vector<Listed> files;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo entry = it.fileInfo();
-        const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        (entry.isDir() ? folders : files).push_back({name.toLower(), name, entry.filePath()});
-    }
-    const auto by_key = [](const Listed &a, const Listed &b) { return a.key < b.key; };
-    std::stable_sort(folders.begin(), folders.end(), by_key);
-    std::stable_sort(files.begin(), files.end(), by_key);
-
-    QList<QTreeWidgetItem *> children;
-    children.reserve(qsizetype(folders.size() + files.size()));
-    for (const Listed &entry : folders) {
-        QTreeWidgetItem *node = make_node(entry.name, entry.path, true, false);
-        node->addChild(make_note(QString()));
-        children << node;
-    }
-    for (const Listed &entry : files)
-        children << make_node(entry.name, entry.path, false, false);
+    // Hidden entries (names starting with ".") are left out.
+    const QList<QTreeWidgetItem *> children =
+        ExplorerNode::make_children(folder_listing::list(path, false));
     folder->addChildren(children);
-    watch(path);
+    // Watching a large folder costs the kernel a walk over its entries; it waits until the folder
+    // has been drawn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (find_item(path))
+                watch(path);
+        },
+        Qt::QueuedConnection);
 
-    for (QTreeWidgetItem *child : std::as_const(children)) {
+    if (expanded.isEmpty())
+        return;
+    for (QTreeWidgetItem *child : children) {
         if (is_folder(child) && expanded.contains(node_path(child))) {
             fill_folder(child, expanded);
             child->setExpanded(true);
@@ -351,8 +334,7 @@ void FileExplorer::on_directory_changed(const QString &path)
     for (const auto &project : std::as_const(m_projects)) {
         if (!is_inside(path, project.first))
             continue;
-        QTreeWidgetItem *node =
-            path == project.first ? project.second : find_below(project.second, path);
+        QTreeWidgetItem *node = find_below(project.second, project.first, path);
         if (!is_folder(node))
             return;
         node->setData(0, ROLE_LOADED, false);

@@ -422,6 +422,8 @@ private Q_SLOTS:
         QTreeWidgetItem *lib = expanded_project(*explorer)->child(0);
         lib->setExpanded(true);
         lib->setExpanded(false);
+        // A loaded folder is watched once it has been drawn.
+        QTRY_VERIFY(explorer->is_watching(m_project + "/lib"));
         write(m_project + "/lib/later.lua");
         QTRY_VERIFY(!lib->data(0, FileExplorer::ROLE_LOADED).toBool());
         QCOMPARE(child_texts(lib), QStringList{"util.lua"});
