@@ -70,7 +70,6 @@ void MainWindow::complete_startup()
     static const bool fonts_loaded = (init_fonts(), true);
     Q_UNUSED(fonts_loaded);
     build_modules();
-    m_sidebar->ensure_panels();
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();

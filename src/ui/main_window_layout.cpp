@@ -30,7 +30,7 @@ void MainWindow::build_widget_tree()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
 
-    // Only the activity bar is built now; the explorer and the search follow the first paint.
+    // Only the activity bar is built now; the explorer and the search are built when first used.
     m_sidebar = new Sidebar(central);
     m_sidebar->setMinimumWidth(48);
     m_sidebar->setMaximumWidth(300);

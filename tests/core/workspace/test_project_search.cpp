@@ -222,6 +222,35 @@ private Q_SLOTS:
         QCOMPARE(scan(content, {QStringLiteral("foo"), false, true, false}), hits);
     }
 
+    // Lines whose bytes do not hold the needle can still hit once decoded and lower-cased; the
+    // byte test must not pass them over.
+    void non_ascii_lines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("hits");
+
+        QTest::newRow("kelvin sign lowers to k")
+            << QByteArray("x\n\xe2\x84\xaaoo\n") << "koo" << QStringList{"2:0-3"};
+        QTest::newRow("dropped byte joins the needle")
+            << QByteArray("ok\nf\xc3oo\n") << "foo" << QStringList{"2:0-3"};
+        QTest::newRow("truncated sequence at the line end")
+            << QByteArray("fo\xe4\xb8\no\nfoo") << "foo" << QStringList{"3:0-3"};
+        QTest::newRow("well-formed text without the needle")
+            << QByteArray("-- 点击按钮\n-- 等待\nfoo -- 完成\n") << "foo" << QStringList{"3:0-3"};
+        QTest::newRow("non-ascii needle in another case")
+            << QByteArray("a\n\xc3\x84rger\n") << QString::fromUtf8("ärger")
+            << QStringList{"2:0-5"};
+    }
+
+    void non_ascii_lines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, hits);
+        QCOMPARE(scan(content, {pattern, false, false, false}), hits);
+    }
+
     // Lines cross block boundaries, CR LF pairs split between blocks, and a line far longer than
     // a block: the fast path and the line-by-line path must agree on every hit.
     void fast_path_agrees_across_blocks()

@@ -83,7 +83,6 @@ private Q_SLOTS:
     void the_sidebar_replaces_the_placeholder()
     {
         QVERIFY(sidebar());
-        QVERIFY(sidebar()->has_panels());
         QVERIFY(sidebar()->isVisible());
         QCOMPARE(sidebar()->width(), 50);
     }
@@ -169,18 +168,25 @@ private Q_SLOTS:
         QVERIFY(!sidebar()->is_panel_visible());
     }
 
-    void staged_start_builds_the_panels_after_the_first_paint()
+    void panels_are_built_on_first_use()
     {
-        write(workspace_list::file_path(),
-              "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        write(workspace_list::file_path(), "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
         MainWindow staged(nullptr, MainWindow::Startup::Staged);
-        QVERIFY(!staged.sidebar()->has_panels());
         staged.show();
         QTRY_VERIFY(staged.is_startup_complete());
+        QVERIFY(!staged.sidebar()->has_panels());
+        QTest::mouseClick(staged.sidebar()->activity_bar()->explorer_button(), Qt::LeftButton);
         QVERIFY(staged.sidebar()->has_panels());
+        QVERIFY(staged.sidebar()->explorer()->isVisible());
         QCOMPARE(staged.sidebar()->explorer()->project_paths(), QStringList{project("one")});
-        // Projects loaded at start leave the sidebar folded.
-        QVERIFY(!staged.sidebar()->is_panel_visible());
+    }
+
+    void saved_projects_leave_the_sidebar_folded()
+    {
+        write(workspace_list::file_path(), "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        MainWindow window;
+        QCOMPARE(window.sidebar()->explorer()->project_paths(), QStringList{project("one")});
+        QVERIFY(!window.sidebar()->is_panel_visible());
     }
 };
 

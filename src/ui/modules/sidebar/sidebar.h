@@ -10,8 +10,8 @@ class SearchPanel;
 // The window's left edge: the activity bar and beside it one panel at a time, the file explorer
 // or the project search. Relays their requests to the main window.
 //
-// The panels are built on first need (ensure_panels), so the window's first frame holds only
-// the bar; the explorer reads workspaces.json then.
+// The panels are built on first need (ensure_panels: a button, a shortcut, a project added), so
+// the window's start holds only the bar; the explorer reads workspaces.json then.
 class Sidebar : public ThemedWidget
 {
     Q_OBJECT
