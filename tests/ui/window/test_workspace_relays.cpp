@@ -80,11 +80,19 @@ private Q_SLOTS:
 
     void cleanup() { m_window.reset(); }
 
+    // The window's own button rules must not undo the sidebar's fixed button sizes.
     void the_sidebar_replaces_the_placeholder()
     {
         QVERIFY(sidebar());
         QVERIFY(sidebar()->isVisible());
         QCOMPARE(sidebar()->width(), 50);
+        QCOMPARE(sidebar()->activity_bar()->explorer_button()->size(), QSize(50, 48));
+        QCOMPARE(sidebar()->activity_bar()->settings_button()->size(), QSize(50, 48));
+        // At the window's smallest width the picker's columns leave the sidebar less room.
+        m_window->resize(1600, 900);
+        sidebar()->toggle_search();
+        QTRY_COMPARE(sidebar()->width(), 270);
+        QCOMPARE(sidebar()->search_panel()->case_button()->size(), QSize(28, 24));
     }
 
     void explorer_files_open_in_the_editor()
@@ -170,7 +178,8 @@ private Q_SLOTS:
 
     void panels_are_built_on_first_use()
     {
-        write(workspace_list::file_path(), "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        write(workspace_list::file_path(),
+              "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
         MainWindow staged(nullptr, MainWindow::Startup::Staged);
         staged.show();
         QTRY_VERIFY(staged.is_startup_complete());
@@ -183,7 +192,8 @@ private Q_SLOTS:
 
     void saved_projects_leave_the_sidebar_folded()
     {
-        write(workspace_list::file_path(), "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        write(workspace_list::file_path(),
+              "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
         MainWindow window;
         QCOMPARE(window.sidebar()->explorer()->project_paths(), QStringList{project("one")});
         QVERIFY(!window.sidebar()->is_panel_visible());

@@ -100,7 +100,7 @@ void SettingsDialog::build()
     m_path = new QLineEdit(QStringLiteral("./"), this);
     m_path->setEnabled(false);
     m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("SettingsChoice"));
+    m_browse->setObjectName(QStringLiteral("SettingsBrowse"));
     m_browse->setFixedWidth(40);
     m_browse->setEnabled(false);
     path_row->addWidget(m_path, 1);
@@ -290,12 +290,13 @@ void SettingsDialog::on_theme_changed()
 {
     setStyleSheet(
         base_style_sheet() + get_input_style() +
-        QStringLiteral("#SettingsChoice { background-color: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 3px; padding: 6px 16px; }"
-                       "#SettingsChoice:hover { background-color: %4; }"
+        QStringLiteral("#SettingsChoice, #SettingsBrowse { background-color: %1; color: %2;"
+                       " border: 1px solid %3; border-radius: 3px; padding: 6px 16px; }"
+                       "#SettingsBrowse { padding: 6px 0; }"
+                       "#SettingsChoice:hover, #SettingsBrowse:hover { background-color: %4; }"
                        "#SettingsChoice:checked { background-color: %5; color: %6;"
                        " border-color: %5; }"
-                       "#SettingsChoice:disabled { color: %7; }"
+                       "#SettingsChoice:disabled, #SettingsBrowse:disabled { color: %7; }"
                        "QLabel, QCheckBox { color: %2; }")
             .arg(get_color(QStringLiteral("bg_tertiary")), get_color(QStringLiteral("fg_primary")),
                  get_color(QStringLiteral("border")), get_color(QStringLiteral("bg_hover")),

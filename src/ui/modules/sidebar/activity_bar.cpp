@@ -17,21 +17,20 @@ ActivityBar::ActivityBar(QWidget *parent) : ThemedFrame(parent)
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
 
-    m_explorer = make_button(QStringLiteral("📁"), QStringLiteral("资源管理器 (⌘⇧E)"));
-    m_search = make_button(QStringLiteral("🔍"), QStringLiteral("搜索 (⌘⇧F)"));
+    // The faces are emoji; where the icon files are laid beside the program they are drawn
+    // instead, since a system without an emoji font shows the emoji as empty boxes.
+    m_explorer = make_button(QStringLiteral("📁"), QStringLiteral("资源管理器 (⌘⇧E)"),
+                             QStringLiteral("icon_explorer_512px.png"));
+    m_search = make_button(QStringLiteral("🔍"), QStringLiteral("搜索 (⌘⇧F)"),
+                           QStringLiteral("icon_search_512px.png"));
     m_explorer->setCheckable(true);
     m_search->setCheckable(true);
     layout->addWidget(m_explorer);
     layout->addWidget(m_search);
     layout->addStretch(1);
 
-    const QIcon settings_icon = load_icon(QStringLiteral("icon_settings_512px.png"));
-    m_settings = make_button(settings_icon.isNull() ? QStringLiteral("⚙") : QString(),
-                             QStringLiteral("设置 (⌘,)"));
-    if (!settings_icon.isNull()) {
-        m_settings->setIcon(settings_icon);
-        m_settings->setIconSize(QSize(20, 20));
-    }
+    m_settings = make_button(QStringLiteral("⚙"), QStringLiteral("设置 (⌘,)"),
+                             QStringLiteral("icon_settings_512px.png"));
     layout->addWidget(m_settings);
 
     // Pressing one releases the other quietly, so switching panels takes one click and tells
@@ -53,9 +52,15 @@ ActivityBar::ActivityBar(QWidget *parent) : ThemedFrame(parent)
     connect(m_settings, &QPushButton::clicked, this, &ActivityBar::settings_clicked);
 }
 
-QPushButton *ActivityBar::make_button(const QString &face, const QString &tooltip)
+QPushButton *ActivityBar::make_button(const QString &face, const QString &tooltip,
+                                      const QString &icon_file)
 {
-    auto *button = new QPushButton(face, this);
+    const QIcon icon = load_icon(icon_file);
+    auto *button = new QPushButton(icon.isNull() ? face : QString(), this);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setIconSize(QSize(20, 20));
+    }
     button->setObjectName(QStringLiteral("ActivityButton"));
     button->setToolTip(tooltip);
     button->setFixedSize(get_size(QStringLiteral("activity_bar_btn_width")),
@@ -70,12 +75,15 @@ void ActivityBar::on_theme_changed()
         QStringLiteral("#ActivityBar { background-color: %1; border-right: 1px solid %2; }"
                        "#ActivityButton { background: transparent; border: none;"
                        " border-left: 3px solid transparent; font-size: 20px; color: %3;"
-                       " padding-left: 5px; }"
+                       " padding: 0 0 0 5px; border-radius: 0; min-height: %8px; }"
                        "#ActivityButton:hover { background-color: %4; color: %5; }"
                        "#ActivityButton:checked { background-color: %6; border-left: 3px solid %7;"
                        " color: %5; }")
             .arg(get_color(QStringLiteral("bg_tertiary")), get_color(QStringLiteral("border")),
                  get_color(QStringLiteral("fg_secondary")), get_color(QStringLiteral("bg_hover")),
                  get_color(QStringLiteral("fg_primary")), get_color(QStringLiteral("bg_active")),
-                 get_color(QStringLiteral("border_focus"))));
+                 get_color(QStringLiteral("border_focus")))
+            // The window's button rule sets a smaller minimum height, which would undo the fixed
+            // size.
+            .arg(get_size(QStringLiteral("activity_bar_btn_height"))));
 }

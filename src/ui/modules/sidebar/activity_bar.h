@@ -26,7 +26,8 @@ protected:
     void on_theme_changed() override;
 
 private:
-    QPushButton *make_button(const QString &face, const QString &tooltip);
+    // The icon from the icons folder, or the face text when its file is missing.
+    QPushButton *make_button(const QString &face, const QString &tooltip, const QString &icon_file);
 
     QPushButton *m_explorer = nullptr;
     QPushButton *m_search = nullptr;

@@ -192,15 +192,17 @@ void FileExplorer::remove_workspace(const QString &path)
         delete m_projects[i].second;
         m_projects.removeAt(i);
         // Folders inside another project stay watched for that one.
-        const QStringList watched = m_watcher->directories();
+        const QSet<QString> watched = m_watched;
         for (const QString &dir : watched) {
             if (!is_inside(dir, folder))
                 continue;
             const bool still_needed =
                 std::any_of(m_projects.cbegin(), m_projects.cend(),
                             [&dir](const auto &p) { return is_inside(dir, p.first); });
-            if (!still_needed)
+            if (!still_needed) {
                 m_watcher->removePath(dir);
+                m_watched.remove(dir);
+            }
         }
         m_hint->setVisible(m_projects.isEmpty());
         save_projects();
@@ -240,7 +242,7 @@ QTreeWidgetItem *FileExplorer::find_item(const QString &path) const
 
 bool FileExplorer::is_watching(const QString &folder) const
 {
-    return m_watcher->directories().contains(folder);
+    return m_watched.contains(folder);
 }
 
 void FileExplorer::load_saved_projects()
@@ -270,8 +272,9 @@ void FileExplorer::save_projects() const
 
 void FileExplorer::watch(const QString &folder)
 {
-    if (!m_watcher->directories().contains(folder))
-        m_watcher->addPath(folder);
+    // Kept apart from the watcher's own list, which is copied on every read.
+    if (!m_watched.contains(folder) && m_watcher->addPath(folder))
+        m_watched.insert(folder);
 }
 
 void FileExplorer::load_folder(QTreeWidgetItem *folder)
@@ -331,6 +334,10 @@ void FileExplorer::reload_and_expand(QTreeWidgetItem *folder)
 
 void FileExplorer::on_directory_changed(const QString &path)
 {
+    // The watcher forgets a folder that was removed; so must the explorer, or the folder would
+    // never be watched again once it is made anew.
+    if (!QFileInfo(path).isDir())
+        m_watched.remove(path);
     for (const auto &project : std::as_const(m_projects)) {
         if (!is_inside(path, project.first))
             continue;
@@ -372,13 +379,15 @@ void FileExplorer::dropEvent(QDropEvent *event)
 
 void FileExplorer::on_theme_changed()
 {
+    // The branch area shows the tree's own background: a rule for ::branch would take the
+    // style's expand arrows away with it.
     setStyleSheet(
         QStringLiteral(
             "#FileExplorer, #ExplorerTitleBar { background-color: %1; }"
             "#ExplorerTitleBar { border-bottom: 1px solid %2; }"
             "#ExplorerTitle { color: %3; font-size: 11px; font-weight: bold; }"
             "#ExplorerAddButton { background: transparent; border: none; border-radius: 4px;"
-            " font-size: 14px; color: %3; }"
+            " font-size: 14px; color: %3; padding: 0; min-height: 22px; }"
             "#ExplorerAddButton:hover { background-color: %4; color: %5; }"
             "#ExplorerHint { color: %3; font-size: 12px; padding: 24px; }"
             "#ExplorerTree { background-color: %1; color: %5; border: none; outline: none;"
@@ -386,7 +395,6 @@ void FileExplorer::on_theme_changed()
             "#ExplorerTree::item { padding: 3px 4px; }"
             "#ExplorerTree::item:hover { background-color: %4; }"
             "#ExplorerTree::item:selected { background-color: %6; color: #FFFFFF; }"
-            "#ExplorerTree::branch { background-color: %1; }"
             "#ExplorerTree QScrollBar:vertical { width: 8px; background: %1; margin: 0; }"
             "#ExplorerTree QScrollBar::handle:vertical { background: %7; border-radius: 4px;"
             " min-height: 30px; }"

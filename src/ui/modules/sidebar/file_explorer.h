@@ -104,6 +104,7 @@ private:
     QLabel *m_hint = nullptr;
     QPushButton *m_add_button = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
+    QSet<QString> m_watched;
     // In the order of adding, which is the order shown and stored.
     QList<QPair<QString, QTreeWidgetItem *>> m_projects;
     Prompts m_prompts;

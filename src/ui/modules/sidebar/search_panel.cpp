@@ -266,6 +266,8 @@ void SearchPanel::show_finished(int hits, int files)
 
 void SearchPanel::on_theme_changed()
 {
+    // Button heights are set here too: the window's button rule gives every button a minimum
+    // height of its own, which would undo the fixed sizes (a minimum counts without the border).
     const QString accent = get_color(ACCENT_TOKEN);
     setStyleSheet(
         QStringLiteral(
@@ -274,13 +276,15 @@ void SearchPanel::on_theme_changed()
             "#SearchTitleBar, #SearchBody { background-color: %1; }"
             "#SearchTitleBar { border-bottom: 1px solid %2; }"
             "#SearchPanel #SearchTitle { color: %3; font-size: 11px; font-weight: bold; }"
-            "#SearchClose { background: transparent; border: none; color: %3; font-size: 12px; }"
+            "#SearchClose { background: transparent; border: none; color: %3; font-size: 12px;"
+            " padding: 0; min-height: 20px; }"
             "#SearchClose:hover { color: %4; background-color: %5; border-radius: 3px; }"
             "#SearchPanel QLineEdit { background-color: %6; color: %4; border: 1px solid %2;"
             " border-radius: 3px; padding: 4px 8px; }"
             "#SearchPanel QLineEdit:focus { border-color: %7; }"
             "#SearchOption { background: transparent; border: 1px solid transparent;"
-            " border-radius: 3px; color: %3; font-size: 12px; font-weight: bold; }"
+            " border-radius: 3px; color: %3; font-size: 12px; font-weight: bold; padding: 0;"
+            " min-height: 22px; }"
             "#SearchOption:hover { background-color: %5; color: %4; }"
             "#SearchOption:checked { background-color: %7; border-color: %7; color: #FFFFFF; }"
             "#SearchPanel QLabel { color: %3; font-size: 12px; }"

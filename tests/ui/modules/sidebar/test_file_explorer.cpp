@@ -431,6 +431,24 @@ private Q_SLOTS:
         QCOMPARE(child_texts(lib), (QStringList{"later.lua", "util.lua"}));
     }
 
+    void a_folder_made_anew_is_watched_again()
+    {
+        auto explorer = make_explorer();
+        QTreeWidgetItem *lib = expanded_project(*explorer)->child(0);
+        lib->setExpanded(true);
+        QTRY_VERIFY(explorer->is_watching(m_project + "/lib"));
+        QDir(m_project + "/lib").removeRecursively();
+        QTRY_COMPARE(child_texts(explorer->project_item(m_project)),
+                     (QStringList{"A.lua", "b.lua"}));
+        write(m_project + "/lib/again.lua");
+        QTRY_VERIFY(explorer->find_item(m_project + "/lib"));
+        explorer->find_item(m_project + "/lib")->setExpanded(true);
+        QTRY_VERIFY(explorer->is_watching(m_project + "/lib"));
+        write(m_project + "/lib/later.lua");
+        QTRY_COMPARE(child_texts(explorer->find_item(m_project + "/lib")),
+                     (QStringList{"again.lua", "later.lua"}));
+    }
+
     void vanished_project_says_so()
     {
         auto explorer = make_explorer();
