@@ -109,14 +109,6 @@ Cost expand_in_bare_tree(const QStringList &names)
     });
 }
 
-double median_of(const std::vector<Cost> &costs, double Cost::*field)
-{
-    std::vector<double> values;
-    for (const Cost &c : costs)
-        values.push_back(c.*field);
-    return bench::median(values);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -138,9 +130,11 @@ int main(int argc, char *argv[])
         bare.push_back(expand_in_bare_tree(names));
         explorer.push_back(expand_in_explorer(project));
     }
-    const double e = median_of(explorer, &Cost::cpu_ms), b = median_of(bare, &Cost::cpu_ms);
+    const double e = bench::median_of(explorer, &Cost::cpu_ms),
+                 b = bench::median_of(bare, &Cost::cpu_ms);
     std::printf("explorer_expand: %d files; processor time median: explorer %.1f ms, bare tree "
                 "%.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
-                FILES, e, b, median_of(explorer, &Cost::ms), median_of(bare, &Cost::ms));
+                FILES, e, b, bench::median_of(explorer, &Cost::ms),
+                bench::median_of(bare, &Cost::ms));
     return bench::report_ratio(QStringLiteral("explorer_expand"), e / b, 1.5) ? 0 : 1;
 }

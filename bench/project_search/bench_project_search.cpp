@@ -140,14 +140,6 @@ Outcome run_tool(const QString &program, const QStringList &args)
     return {ms, children_cpu_ms() - cpu, output.count('\n')};
 }
 
-double median_of(const std::vector<Outcome> &runs, double Outcome::*field)
-{
-    std::vector<double> times;
-    for (const Outcome &o : runs)
-        times.push_back(o.*field);
-    return bench::median(times);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -177,20 +169,22 @@ int main(int argc, char *argv[])
         if (!rg.isEmpty())
             rg_runs.push_back(run_tool(rg, rg_args));
     }
-    const double w = median_of(worker_runs, &Outcome::cpu_ms);
-    const double g = median_of(grep_runs, &Outcome::cpu_ms);
+    const double w = bench::median_of(worker_runs, &Outcome::cpu_ms);
+    const double g = bench::median_of(grep_runs, &Outcome::cpu_ms);
     std::printf("project_search: %d files, %lld hits (grep %lld); processor time median: "
                 "SearchWorker %.1f ms, grep %.1f ms; elapsed median: SearchWorker %.1f ms, "
                 "grep %.1f ms\n",
                 FILES, static_cast<long long>(first_worker.hits),
-                static_cast<long long>(first_grep.hits), w, g, median_of(worker_runs, &Outcome::ms),
-                median_of(grep_runs, &Outcome::ms));
+                static_cast<long long>(first_grep.hits), w, g,
+                bench::median_of(worker_runs, &Outcome::ms),
+                bench::median_of(grep_runs, &Outcome::ms));
     if (rg.isEmpty())
         std::printf("project_search: ripgrep not installed, its mark is skipped\n");
     else
         std::printf("project_search: ripgrep processor time median %.1f ms, elapsed %.1f ms "
                     "(the mark to aim at)\n",
-                    median_of(rg_runs, &Outcome::cpu_ms), median_of(rg_runs, &Outcome::ms));
+                    bench::median_of(rg_runs, &Outcome::cpu_ms),
+                    bench::median_of(rg_runs, &Outcome::ms));
     const bool same = first_worker.hits == first_grep.hits && first_worker.hits == MATCHING_LINES;
     if (!same)
         std::printf("project_search: the hit counts differ\n");

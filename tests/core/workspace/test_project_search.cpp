@@ -17,6 +17,9 @@
 
 namespace {
 
+using test_support::read_file;
+using test_support::write_file;
+
 struct Found
 {
     QString path;
@@ -25,14 +28,6 @@ struct Found
     int start;
     int end;
 };
-
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 struct Outcome
 {
@@ -76,7 +71,7 @@ QStringList scan(const QByteArray &content, const MatchOptions &options)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.lua"));
-    write(path, content);
+    write_file(path, content);
     const LineMatcher matcher(options);
     std::atomic_bool stop{false};
     TextFileScanner scanner(matcher, stop);
@@ -297,13 +292,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString root = dir.path();
-        write(root + "/main.lua", "touch.tap(1, 2)\n");
-        write(root + "/lib/util.py", "def tap():\n");
-        write(root + "/readme", "tap\n");
-        write(root + "/image.png", "tap\n");
+        write_file(root + "/main.lua", "touch.tap(1, 2)\n");
+        write_file(root + "/lib/util.py", "def tap():\n");
+        write_file(root + "/readme", "tap\n");
+        write_file(root + "/image.png", "tap\n");
         for (const char *skipped : {".git", "node_modules", "__pycache__", "build", ".hidden"})
-            write(root + "/" + skipped + "/notes.lua", "tap\n");
-        write(root + "/dist2/keep.lua", "tap\n");
+            write_file(root + "/" + skipped + "/notes.lua", "tap\n");
+        write_file(root + "/dist2/keep.lua", "tap\n");
         // A link back up the tree would loop forever if followed.
         QVERIFY(QFile::link(root, root + "/lib/loop"));
 
@@ -321,8 +316,8 @@ private Q_SLOTS:
     void exclude_looks_at_file_names_only()
     {
         QTemporaryDir dir;
-        write(dir.path() + "/dist2/a.lua", "tap\n");
-        write(dir.path() + "/distance.lua", "tap\n");
+        write_file(dir.path() + "/dist2/a.lua", "tap\n");
+        write_file(dir.path() + "/distance.lua", "tap\n");
         const Outcome out = search({dir.path()}, QStringLiteral("tap"), false, false, false, {},
                                    QStringLiteral("dist"));
         QCOMPARE(out.count, 1);
@@ -334,9 +329,9 @@ private Q_SLOTS:
         if (geteuid() == 0)
             QSKIP("permissions do not bind the super-user");
         QTemporaryDir dir;
-        write(dir.path() + "/ok.lua", "tap\n");
-        write(dir.path() + "/locked.lua", "tap\n");
-        write(dir.path() + "/closed/in.lua", "tap\n");
+        write_file(dir.path() + "/ok.lua", "tap\n");
+        write_file(dir.path() + "/locked.lua", "tap\n");
+        write_file(dir.path() + "/closed/in.lua", "tap\n");
         QFile::setPermissions(dir.path() + "/locked.lua", {});
         QFile::setPermissions(dir.path() + "/closed", {});
         const Outcome out = search({dir.path()}, QStringLiteral("tap"));
@@ -348,7 +343,7 @@ private Q_SLOTS:
     void broken_expression_finishes_empty()
     {
         QTemporaryDir dir;
-        write(dir.path() + "/a.lua", "(\n");
+        write_file(dir.path() + "/a.lua", "(\n");
         const Outcome out = search({dir.path()}, QStringLiteral("("), false, true);
         QCOMPARE(out.count, 0);
         QCOMPARE(out.files, 0);
@@ -361,9 +356,9 @@ private Q_SLOTS:
         QByteArray lines;
         for (int i = 0; i < 6000; ++i)
             lines += "tap tap\n";
-        write(dir.path() + "/a.lua", lines);
-        write(dir.path() + "/b.lua", lines);
-        write(dir.path() + "/c.lua", lines);
+        write_file(dir.path() + "/a.lua", lines);
+        write_file(dir.path() + "/b.lua", lines);
+        write_file(dir.path() + "/c.lua", lines);
         const Outcome out = search({dir.path()}, QStringLiteral("tap"));
         QCOMPARE(out.count, SearchWorker::MAX_RESULTS);
         QCOMPARE(out.hits.size(), SearchWorker::MAX_RESULTS);
@@ -373,7 +368,7 @@ private Q_SLOTS:
     void long_line_text_is_capped()
     {
         QTemporaryDir dir;
-        write(dir.path() + "/a.lua", QByteArray(50000, 'x') + "tap\n");
+        write_file(dir.path() + "/a.lua", QByteArray(50000, 'x') + "tap\n");
         const Outcome out = search({dir.path()}, QStringLiteral("tap"));
         QCOMPARE(out.count, 1);
         QCOMPARE(out.hits.first().text.size(), SearchWorker::MAX_LINE_TEXT);
@@ -388,7 +383,7 @@ private Q_SLOTS:
         QByteArray lines;
         for (int i = 0; i < 200; ++i)
             lines += QByteArray(5000, 'a') + "b\n";
-        write(dir.path() + "/slow.lua", lines);
+        write_file(dir.path() + "/slow.lua", lines);
         SearchQuery query;
         query.folders = {dir.path()};
         query.match = {QStringLiteral("(a+)+$"), false, true, false};

@@ -11,19 +11,8 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test_support::read_file;
+using test_support::write_file;
 
 } // namespace
 
@@ -47,7 +36,7 @@ private Q_SLOTS:
         const QString file = dir.filePath("new/folder/workspaces.json");
         const QStringList paths = {"/p/项目", "/p/tab\there", "/p/\"quoted\""};
         QCOMPARE(workspace_list::write(file, paths), QString());
-        const QByteArray json = read(file);
+        const QByteArray json = read_file(file);
         QVERIFY(json.startsWith("{\n  \"workspaces\": [\n    \"/p/项目\",\n"));
         QVERIFY(json.contains("\\t"));
         const workspace_list::ReadResult back = workspace_list::read(file);
@@ -55,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(back.paths, paths);
 
         QCOMPARE(workspace_list::write(file, {}), QString());
-        QCOMPARE(read(file), QByteArray("{\n  \"workspaces\": []\n}"));
+        QCOMPARE(read_file(file), QByteArray("{\n  \"workspaces\": []\n}"));
     }
 
     void bad_lists_data()
@@ -79,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QStringList, paths);
         QTemporaryDir dir;
         const QString file = dir.filePath("workspaces.json");
-        write(file, content);
+        write_file(file, content);
         const workspace_list::ReadResult result = workspace_list::read(file);
         QVERIFY(!result.error.isEmpty());
         QCOMPARE(result.paths, paths);
@@ -89,7 +78,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QCOMPARE(workspace_list::read(dir.filePath("none.json")).error, QString());
-        write(dir.filePath("empty.json"), "{}");
+        write_file(dir.filePath("empty.json"), "{}");
         const workspace_list::ReadResult empty = workspace_list::read(dir.filePath("empty.json"));
         QCOMPARE(empty.error, QString());
         QVERIFY(empty.paths.isEmpty());
@@ -133,9 +122,9 @@ private Q_SLOTS:
     void create_file_never_replaces()
     {
         QTemporaryDir dir;
-        write(dir.filePath("a.lua"), "keep me");
+        write_file(dir.filePath("a.lua"), "keep me");
         QVERIFY(!file_operations::create_file(dir.path(), "a.lua").isEmpty());
-        QCOMPARE(read(dir.filePath("a.lua")), QByteArray("keep me"));
+        QCOMPARE(read_file(dir.filePath("a.lua")), QByteArray("keep me"));
         QCOMPARE(file_operations::create_file(dir.path(), "b.lua"), QString());
         QVERIFY(QFileInfo(dir.filePath("b.lua")).isFile());
         QCOMPARE(QFileInfo(dir.filePath("b.lua")).size(), 0);
@@ -147,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(file_operations::create_folder(dir.path(), "x/y"), QString());
         QVERIFY(QFileInfo(dir.filePath("x/y")).isDir());
         QCOMPARE(file_operations::create_folder(dir.path(), "x"), QString());
-        write(dir.filePath("f"), "");
+        write_file(dir.filePath("f"), "");
         QVERIFY(!file_operations::create_folder(dir.path(), "f").isEmpty());
     }
 
@@ -170,25 +159,25 @@ private Q_SLOTS:
         QFETCH(bool, allowed);
         QTemporaryDir dir;
         const QString folder = dir.filePath("p");
-        write(folder + "/a.lua", "a");
-        write(folder + "/other.lua", "other");
+        write_file(folder + "/a.lua", "a");
+        write_file(folder + "/other.lua", "other");
         QDir().mkpath(folder + "/empty");
         QDir().mkpath(folder + "/sub");
         const QString error = file_operations::rename_entry(folder + "/a.lua", name);
         QCOMPARE(error.isEmpty(), allowed);
         QCOMPARE(QFileInfo::exists(folder + "/a.lua"), !allowed);
-        QCOMPARE(read(folder + "/other.lua"), QByteArray("other"));
+        QCOMPARE(read_file(folder + "/other.lua"), QByteArray("other"));
         QVERIFY(QFileInfo(folder + "/empty").isDir());
         QVERIFY(!QFileInfo::exists(dir.filePath("b.lua")));
         QVERIFY(!QFileInfo::exists(folder + "/sub/b.lua"));
         if (allowed)
-            QCOMPARE(read(folder + "/" + name), QByteArray("a"));
+            QCOMPARE(read_file(folder + "/" + name), QByteArray("a"));
     }
 
     void rename_refuses_a_separator_with_its_message()
     {
         QTemporaryDir dir;
-        write(dir.filePath("a.lua"), "a");
+        write_file(dir.filePath("a.lua"), "a");
         QCOMPARE(file_operations::rename_entry(dir.filePath("a.lua"), "x/y"),
                  QStringLiteral("名称不能包含路径分隔符"));
     }
@@ -197,9 +186,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString outside = dir.filePath("outside");
-        write(outside + "/precious.lua", "data");
+        write_file(outside + "/precious.lua", "data");
         const QString project = dir.filePath("project");
-        write(project + "/doomed/x.lua", "x");
+        write_file(project + "/doomed/x.lua", "x");
         QVERIFY(QFile::link(outside, project + "/doomed/link"));
         QVERIFY(QFile::link(outside, project + "/folder_link"));
 
@@ -207,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(project + "/folder_link").isSymLink());
         QCOMPARE(file_operations::remove_entry(project + "/doomed"), QString());
         QVERIFY(!QFileInfo::exists(project + "/doomed"));
-        QCOMPARE(read(outside + "/precious.lua"), QByteArray("data"));
+        QCOMPARE(read_file(outside + "/precious.lua"), QByteArray("data"));
         QVERIFY(QFileInfo(project).isDir());
     }
 

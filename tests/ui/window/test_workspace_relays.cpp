@@ -27,13 +27,8 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // Closes the next modal dialog once it shows and reports its class name.
 void close_next_dialog(QString *seen)
@@ -66,8 +61,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         test_support::isolate();
-        write(project("one") + "/main.lua", "local a = 1\ntap(1)\n");
-        write(project("two") + "/main.lua", "tap(2)\n");
+        write_file(project("one") + "/main.lua", "local a = 1\ntap(1)\n");
+        write_file(project("two") + "/main.lua", "tap(2)\n");
     }
 
     void init()
@@ -178,8 +173,8 @@ private Q_SLOTS:
 
     void panels_are_built_on_first_use()
     {
-        write(workspace_list::file_path(),
-              "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        write_file(workspace_list::file_path(),
+                   "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
         MainWindow staged(nullptr, MainWindow::Startup::Staged);
         staged.show();
         QTRY_VERIFY(staged.is_startup_complete());
@@ -192,8 +187,8 @@ private Q_SLOTS:
 
     void saved_projects_leave_the_sidebar_folded()
     {
-        write(workspace_list::file_path(),
-              "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
+        write_file(workspace_list::file_path(),
+                   "{\"workspaces\": [\"" + project("one").toUtf8() + "\"]}");
         MainWindow window;
         QCOMPARE(window.sidebar()->explorer()->project_paths(), QStringList{project("one")});
         QVERIFY(!window.sidebar()->is_panel_visible());

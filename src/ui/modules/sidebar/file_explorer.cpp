@@ -5,6 +5,7 @@
 #include "core/workspace/workspace_list.h"
 #include "ui/modules/sidebar/explorer_node.h"
 #include "ui/modules/sidebar/file_icons.h"
+#include "ui/modules/sidebar/panel_title_bar.h"
 #include "ui/skin/icons.h"
 
 #include <QDebug>
@@ -110,21 +111,7 @@ void FileExplorer::build_layout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *title_bar = new QWidget(this);
-    title_bar->setObjectName(QStringLiteral("ExplorerTitleBar"));
-    title_bar->setAttribute(Qt::WA_StyledBackground);
-    title_bar->setFixedHeight(32);
-    auto *title_layout = new QHBoxLayout(title_bar);
-    title_layout->setContentsMargins(12, 0, 8, 0);
-    m_title = new QLabel(QStringLiteral("资源管理器"), title_bar);
-    m_title->setObjectName(QStringLiteral("ExplorerTitle"));
-    QFont title_font = m_title->font();
-    title_font.setCapitalization(QFont::AllUppercase);
-    title_font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    m_title->setFont(title_font);
-    title_layout->addWidget(m_title);
-    title_layout->addStretch(1);
-    m_add_button = new QPushButton(title_bar);
+    m_add_button = new QPushButton;
     m_add_button->setObjectName(QStringLiteral("ExplorerAddButton"));
     m_add_button->setFixedSize(22, 22);
     m_add_button->setToolTip(QStringLiteral("添加文件夹"));
@@ -135,8 +122,10 @@ void FileExplorer::build_layout()
         m_add_button->setIcon(add_icon);
         m_add_button->setIconSize(QSize(16, 16));
     }
+    auto *title_bar = new PanelTitleBar(QStringLiteral("资源管理器"),
+                                        QStringLiteral("ExplorerTitle"), m_add_button, this);
+    m_title = title_bar->title();
     connect(m_add_button, &QPushButton::clicked, this, &FileExplorer::open_folder_clicked);
-    title_layout->addWidget(m_add_button);
     layout->addWidget(title_bar);
 
     m_tree = new QTreeWidget(this);

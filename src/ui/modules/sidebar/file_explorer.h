@@ -96,6 +96,9 @@ private:
     void on_item_double_clicked(QTreeWidgetItem *item);
     void show_context_menu(const QPoint &pos);
     void reload_and_expand(QTreeWidgetItem *folder);
+    // Asks for a name, makes the entry in the folder and shows the folder again, expanded.
+    void create_in(QTreeWidgetItem *folder, const QString &title, const QString &label,
+                   const QString &failure, QString (*create)(const QString &, const QString &));
     void fill_folder(QTreeWidgetItem *folder, const QSet<QString> &expanded);
     static Prompts default_prompts(QWidget *parent);
 

@@ -118,30 +118,28 @@ void FileExplorer::show_context_menu(const QPoint &pos)
 
 void FileExplorer::new_file_in(QTreeWidgetItem *folder)
 {
-    // The node may be replaced while the dialog is open; only its path is kept.
-    const QString path = path_of(folder);
-    const std::optional<QString> name =
-        m_prompts.ask_text(QStringLiteral("新建文件"), QStringLiteral("文件名:"), QString());
-    if (!name || name->isEmpty())
-        return;
-    const QString error = file_operations::create_file(path, *name);
-    if (!error.isEmpty())
-        m_prompts.warn(QStringLiteral("错误"), QStringLiteral("创建文件失败: ") + error);
-    if (QTreeWidgetItem *node = find_item(path))
-        reload_and_expand(node);
+    create_in(folder, QStringLiteral("新建文件"), QStringLiteral("文件名:"),
+              QStringLiteral("创建文件失败: "), &file_operations::create_file);
 }
 
 void FileExplorer::new_folder_in(QTreeWidgetItem *folder)
 {
+    create_in(folder, QStringLiteral("新建文件夹"), QStringLiteral("文件夹名:"),
+              QStringLiteral("创建文件夹失败: "), &file_operations::create_folder);
+}
+
+void FileExplorer::create_in(QTreeWidgetItem *folder, const QString &title, const QString &label,
+                             const QString &failure,
+                             QString (*create)(const QString &, const QString &))
+{
     // The node may be replaced while the dialog is open; only its path is kept.
     const QString path = path_of(folder);
-    const std::optional<QString> name =
-        m_prompts.ask_text(QStringLiteral("新建文件夹"), QStringLiteral("文件夹名:"), QString());
+    const std::optional<QString> name = m_prompts.ask_text(title, label, QString());
     if (!name || name->isEmpty())
         return;
-    const QString error = file_operations::create_folder(path, *name);
+    const QString error = create(path, *name);
     if (!error.isEmpty())
-        m_prompts.warn(QStringLiteral("错误"), QStringLiteral("创建文件夹失败: ") + error);
+        m_prompts.warn(QStringLiteral("错误"), failure + error);
     if (QTreeWidgetItem *node = find_item(path))
         reload_and_expand(node);
 }

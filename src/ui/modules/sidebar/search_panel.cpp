@@ -1,6 +1,7 @@
 #include "ui/modules/sidebar/search_panel.h"
 
 #include "core/workspace/search_worker.h"
+#include "ui/modules/sidebar/panel_title_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,25 +45,13 @@ void SearchPanel::build_layout()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *title_bar = new QWidget(this);
-    title_bar->setObjectName(QStringLiteral("SearchTitleBar"));
-    title_bar->setAttribute(Qt::WA_StyledBackground);
-    title_bar->setFixedHeight(32);
-    auto *title_layout = new QHBoxLayout(title_bar);
-    title_layout->setContentsMargins(12, 0, 8, 0);
-    m_title = new QLabel(QStringLiteral("搜索"), title_bar);
-    m_title->setObjectName(QStringLiteral("SearchTitle"));
-    QFont title_font = m_title->font();
-    title_font.setCapitalization(QFont::AllUppercase);
-    title_font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    m_title->setFont(title_font);
-    title_layout->addWidget(m_title);
-    title_layout->addStretch(1);
-    m_close = new QPushButton(QStringLiteral("✕"), title_bar);
+    m_close = new QPushButton(QStringLiteral("✕"));
     m_close->setObjectName(QStringLiteral("SearchClose"));
     m_close->setFixedSize(20, 20);
     connect(m_close, &QPushButton::clicked, this, &SearchPanel::close_requested);
-    title_layout->addWidget(m_close);
+    auto *title_bar =
+        new PanelTitleBar(QStringLiteral("搜索"), QStringLiteral("SearchTitle"), m_close, this);
+    m_title = title_bar->title();
     layout->addWidget(title_bar);
 
     auto *body = new QWidget(this);

@@ -24,19 +24,8 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &data = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray read(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test_support::read_file;
+using test_support::write_file;
 
 QStringList child_texts(const QTreeWidgetItem *node)
 {
@@ -127,10 +116,10 @@ private Q_SLOTS:
         QFile::remove(workspace_list::file_path());
         m_project = m_dir.filePath(QStringLiteral("proj%1").arg(QTest::currentTestFunction()));
         QDir(m_project).removeRecursively();
-        write(m_project + "/b.lua", "b");
-        write(m_project + "/A.lua", "a");
-        write(m_project + "/.git/config");
-        write(m_project + "/lib/util.lua");
+        write_file(m_project + "/b.lua", "b");
+        write_file(m_project + "/A.lua", "a");
+        write_file(m_project + "/.git/config");
+        write_file(m_project + "/lib/util.lua");
     }
 
     void projects_are_added_once()
@@ -205,10 +194,10 @@ private Q_SLOTS:
     void missing_icons_fall_back()
     {
         QTemporaryDir tree;
-        write(tree.filePath("assets/icons/file_icons/file.svg"),
-              "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-              "<rect width='16' height='16' fill='red'/></svg>");
-        write(tree.filePath("assets/icons/file_icons/lua.svg"), "not an svg at all");
+        write_file(tree.filePath("assets/icons/file_icons/file.svg"),
+                   "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                   "<rect width='16' height='16' fill='red'/></svg>");
+        write_file(tree.filePath("assets/icons/file_icons/lua.svg"), "not an svg at all");
         const QString runtime = app_paths::base_dir();
         app_paths::set_base_dir(tree.path());
         const QIcon fallback = file_icons::icon_for("a.json");
@@ -330,7 +319,7 @@ private Q_SLOTS:
         explorer->new_file_in(node);
         QCOMPARE(m_prompts.warnings.size(), 1);
         QVERIFY(m_prompts.warnings[0].startsWith("错误|创建文件失败: "));
-        QCOMPARE(read(m_project + "/b.lua"), QByteArray("b"));
+        QCOMPARE(read_file(m_project + "/b.lua"), QByteArray("b"));
     }
 
     void cancelled_or_empty_names_do_nothing()
@@ -366,7 +355,7 @@ private Q_SLOTS:
         m_prompts.answer = QStringLiteral("c.lua");
         explorer->rename_item(explorer->find_item(m_project + "/b.lua"));
         QCOMPARE(m_prompts.asked, QStringList{"重命名|新名称:|b.lua"});
-        QCOMPARE(read(m_project + "/c.lua"), QByteArray("b"));
+        QCOMPARE(read_file(m_project + "/c.lua"), QByteArray("b"));
         QCOMPARE(child_texts(explorer->project_item(m_project)),
                  (QStringList{"lib", "A.lua", "c.lua"}));
 
@@ -395,7 +384,7 @@ private Q_SLOTS:
 
     void changes_on_disk_reload_expanded_folders()
     {
-        write(m_project + "/lib/inner/deep.lua");
+        write_file(m_project + "/lib/inner/deep.lua");
         auto explorer = make_explorer();
         QTreeWidgetItem *node = expanded_project(*explorer);
         QTreeWidgetItem *lib = node->child(0);
@@ -404,7 +393,7 @@ private Q_SLOTS:
         QCOMPARE(child_texts(explorer->find_item(m_project + "/lib/inner")),
                  QStringList{"deep.lua"});
 
-        write(m_project + "/added.lua");
+        write_file(m_project + "/added.lua");
         QTRY_COMPARE(child_texts(explorer->project_item(m_project)),
                      (QStringList{"lib", "A.lua", "added.lua", "b.lua"}));
         // The subfolders that were open stay open.
@@ -424,7 +413,7 @@ private Q_SLOTS:
         lib->setExpanded(false);
         // A loaded folder is watched once it has been drawn.
         QTRY_VERIFY(explorer->is_watching(m_project + "/lib"));
-        write(m_project + "/lib/later.lua");
+        write_file(m_project + "/lib/later.lua");
         QTRY_VERIFY(!lib->data(0, FileExplorer::ROLE_LOADED).toBool());
         QCOMPARE(child_texts(lib), QStringList{"util.lua"});
         lib->setExpanded(true);
@@ -440,11 +429,11 @@ private Q_SLOTS:
         QDir(m_project + "/lib").removeRecursively();
         QTRY_COMPARE(child_texts(explorer->project_item(m_project)),
                      (QStringList{"A.lua", "b.lua"}));
-        write(m_project + "/lib/again.lua");
+        write_file(m_project + "/lib/again.lua");
         QTRY_VERIFY(explorer->find_item(m_project + "/lib"));
         explorer->find_item(m_project + "/lib")->setExpanded(true);
         QTRY_VERIFY(explorer->is_watching(m_project + "/lib"));
-        write(m_project + "/lib/later.lua");
+        write_file(m_project + "/lib/later.lua");
         QTRY_COMPARE(child_texts(explorer->find_item(m_project + "/lib")),
                      (QStringList{"again.lua", "later.lua"}));
     }
@@ -499,16 +488,16 @@ private Q_SLOTS:
     void unreadable_saved_list_warns_and_is_left_alone()
     {
         const QByteArray broken = "{\"workspaces\": [\"" + m_project.toUtf8() + "\", 7, ";
-        write(workspace_list::file_path(), broken);
+        write_file(workspace_list::file_path(), broken);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "^\\[WARNING\\] 加载工作区配置失败: ")));
         auto explorer = make_explorer();
         QVERIFY(explorer->project_paths().isEmpty());
-        QCOMPARE(read(workspace_list::file_path()), broken);
+        QCOMPARE(read_file(workspace_list::file_path()), broken);
 
         // Entries of the wrong type are passed over; the readable ones stay.
-        write(workspace_list::file_path(),
-              "{\"workspaces\": [\"" + m_project.toUtf8() + "\", 7, {\"a\": []}]}");
+        write_file(workspace_list::file_path(),
+                   "{\"workspaces\": [\"" + m_project.toUtf8() + "\", 7, {\"a\": []}]}");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "^\\[WARNING\\] 加载工作区配置失败: ")));
         auto second = make_explorer();

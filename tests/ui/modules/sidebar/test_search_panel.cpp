@@ -16,13 +16,8 @@
 
 namespace {
 
-void write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+using test_support::read_file;
+using test_support::write_file;
 
 QStringList tree_texts(const QTreeWidget *tree)
 {
@@ -52,6 +47,21 @@ class TestSearchPanel : public QObject
 
     QString status() const { return m_panel->status_label()->text(); }
 
+    // A search whose every line runs into the expression engine's match limit: it would last
+    // about a minute.
+    void start_runaway_search(const QTemporaryDir &dir)
+    {
+        QByteArray lines;
+        for (int i = 0; i < 400; ++i)
+            lines += QByteArray(3000, 'a') + "b\n";
+        QVERIFY(write_file(dir.filePath("slow.lua"), lines));
+        m_panel->set_folders({dir.path()});
+        m_panel->regex_button()->setChecked(true);
+        m_panel->search_field()->setText("(a+)+$");
+        QTest::keyClick(m_panel->search_field(), Qt::Key_Return);
+        QVERIFY(m_panel->is_searching());
+    }
+
     void run(const QString &pattern)
     {
         m_panel->search_field()->setText(pattern);
@@ -63,10 +73,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         test_support::isolate();
-        write(m_dir.filePath("p/main.lua"), "touch.tap(1, 2)\nlocal x = 1\nTap()\n");
-        write(m_dir.filePath("p/lib/util.lua"), "-- tapped\n");
-        write(m_dir.filePath("p/notes.json"), "{\"tap\": 1}\n");
-        write(m_dir.filePath("q/other.lua"), "tap\n");
+        write_file(m_dir.filePath("p/main.lua"), "touch.tap(1, 2)\nlocal x = 1\nTap()\n");
+        write_file(m_dir.filePath("p/lib/util.lua"), "-- tapped\n");
+        write_file(m_dir.filePath("p/notes.json"), "{\"tap\": 1}\n");
+        write_file(m_dir.filePath("q/other.lua"), "tap\n");
     }
 
     void init()
@@ -186,8 +196,8 @@ private Q_SLOTS:
         QByteArray lines;
         for (int i = 0; i < 6000; ++i)
             lines += "tap\n";
-        write(big.filePath("a.lua"), lines);
-        write(big.filePath("b.lua"), lines);
+        write_file(big.filePath("a.lua"), lines);
+        write_file(big.filePath("b.lua"), lines);
         m_panel->set_folders({big.path()});
         run("tap");
         QCOMPARE(status(), QStringLiteral("10000+ 个结果 (2 个文件) - 已截断"));
@@ -201,8 +211,8 @@ private Q_SLOTS:
         // Quick hits between lines that each run into the expression engine's match limit.
         for (int i = 0; i < 400; ++i)
             lines += "alpha\n" + QByteArray(3000, 'a') + "b\n";
-        write(slow.filePath("slow.lua"), lines);
-        write(slow.filePath("beta.lua"), "beta\n");
+        write_file(slow.filePath("slow.lua"), lines);
+        write_file(slow.filePath("beta.lua"), "beta\n");
         m_panel->set_folders({slow.path()});
         m_panel->regex_button()->setChecked(true);
         m_panel->search_field()->setText("^alpha$|(a+)+$");
@@ -273,14 +283,7 @@ private Q_SLOTS:
     void stopping_lets_the_search_report()
     {
         QTemporaryDir slow;
-        QByteArray lines;
-        for (int i = 0; i < 400; ++i)
-            lines += QByteArray(3000, 'a') + "b\n";
-        write(slow.filePath("slow.lua"), lines);
-        m_panel->set_folders({slow.path()});
-        m_panel->regex_button()->setChecked(true);
-        m_panel->search_field()->setText("(a+)+$");
-        QTest::keyClick(m_panel->search_field(), Qt::Key_Return);
+        start_runaway_search(slow);
         m_panel->stop_search();
         QVERIFY(!m_panel->is_searching());
         QTRY_COMPARE(status(), QStringLiteral("未找到结果"));
@@ -290,14 +293,7 @@ private Q_SLOTS:
     void destruction_stops_the_worker()
     {
         QTemporaryDir slow;
-        QByteArray lines;
-        for (int i = 0; i < 400; ++i)
-            lines += QByteArray(3000, 'a') + "b\n";
-        write(slow.filePath("slow.lua"), lines);
-        m_panel->set_folders({slow.path()});
-        m_panel->regex_button()->setChecked(true);
-        m_panel->search_field()->setText("(a+)+$");
-        QTest::keyClick(m_panel->search_field(), Qt::Key_Return);
+        start_runaway_search(slow);
         QPointer<SearchWorker> worker = m_panel->findChild<SearchWorker *>();
         QVERIFY(worker);
         m_panel.reset();

@@ -31,12 +31,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         test_support::isolate();
-        for (const char *name : {"one", "two"}) {
-            QDir().mkpath(project(name));
-            QFile f(project(name) + "/main.lua");
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray("tap -- ") + name + "\n");
-        }
+        for (const char *name : {"one", "two"})
+            QVERIFY(test_support::write_file(project(name) + "/main.lua",
+                                             QByteArray("tap -- ") + name + "\n"));
     }
 
     void init()
