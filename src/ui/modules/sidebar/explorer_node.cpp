@@ -56,7 +56,8 @@ SortKey sort_key(const QString &name)
 struct Sortable
 {
     SortKey key;
-    FolderEntry *entry;
+    QString name;
+    qsizetype icon = 0; // index into the folder's icons
 };
 
 // Case-insensitive name order; names equal but for case keep their exact order, so the result
@@ -69,8 +70,8 @@ inline bool sorts_before(const Sortable &a, const Sortable &b)
         if (a.key.tail != b.key.tail)
             return a.key.tail < b.key.tail;
     }
-    const QString &x = a.entry->name;
-    const QString &y = b.entry->name;
+    const QString &x = a.name;
+    const QString &y = b.name;
     if (name_less(x, y))
         return true;
     return !name_less(y, x) && x < y;
@@ -101,11 +102,28 @@ ExplorerNode::ExplorerNode(QString name, bool is_dir, const QIcon &icon)
 
 QList<QTreeWidgetItem *> ExplorerNode::make_children(std::vector<FolderEntry> entries)
 {
+    // Keys and icons are worked out in listing order, while each name's characters are at hand;
+    // after sorting, the names are only moved, never read, which spares cache misses per node.
     std::vector<Sortable> folders;
     std::vector<Sortable> files;
     files.reserve(entries.size());
-    for (FolderEntry &entry : entries)
-        (entry.is_dir ? folders : files).push_back({sort_key(entry.name), &entry});
+    // Icons are looked up once per extension; a folder holds few kinds of file. Spellings of one
+    // extension in other cases get entries of their own.
+    std::vector<std::pair<QString, QIcon>> icons;
+    for (FolderEntry &entry : entries) {
+        if (entry.is_dir) {
+            folders.push_back({sort_key(entry.name), std::move(entry.name)});
+            continue;
+        }
+        const QStringView ext = extension_of(entry.name);
+        auto icon = std::find_if(icons.begin(), icons.end(),
+                                 [ext](const auto &known) { return known.first == ext; });
+        if (icon == icons.end()) {
+            icons.emplace_back(ext.toString(), file_icons::icon_for(entry.name));
+            icon = icons.end() - 1;
+        }
+        files.push_back({sort_key(entry.name), std::move(entry.name), icon - icons.begin()});
+    }
     // A lambda, so that the comparison is inlined into the sort.
     const auto before = [](const Sortable &a, const Sortable &b) { return sorts_before(a, b); };
     std::sort(folders.begin(), folders.end(), before);
@@ -114,25 +132,13 @@ QList<QTreeWidgetItem *> ExplorerNode::make_children(std::vector<FolderEntry> en
     QList<QTreeWidgetItem *> children;
     children.reserve(qsizetype(entries.size()));
     const QIcon folder_icon = file_icons::folder_icon();
-    for (const Sortable &item : folders) {
-        auto *node = new ExplorerNode(std::move(item.entry->name), true, folder_icon);
+    for (Sortable &item : folders) {
+        auto *node = new ExplorerNode(std::move(item.name), true, folder_icon);
         node->addChild(new QTreeWidgetItem);
         children << node;
     }
-    // Icons are looked up once per extension; a folder holds few kinds of file.
-    std::vector<std::pair<QString, QIcon>> icons;
-    for (const Sortable &item : files) {
-        QString &name = item.entry->name;
-        const QStringView ext = extension_of(name);
-        // Spellings of one extension in other cases get entries of their own.
-        auto icon = std::find_if(icons.begin(), icons.end(),
-                                 [ext](const auto &known) { return known.first == ext; });
-        if (icon == icons.end()) {
-            icons.emplace_back(ext.toString(), file_icons::icon_for(name));
-            icon = icons.end() - 1;
-        }
-        children << new ExplorerNode(std::move(name), false, icon->second);
-    }
+    for (Sortable &item : files)
+        children << new ExplorerNode(std::move(item.name), false, icons[size_t(item.icon)].second);
     return children;
 }
 
