@@ -21,5 +21,7 @@ void install_allocation_limit();
 QString check_bytes(const QByteArray &bytes);
 // The same for a file, which is read only when its size is within MAX_FILE_BYTES.
 QString check_file(const QString &path);
+// check_file that hands back the bytes it read, so they are decoded without a second read.
+QString read_file(const QString &path, QByteArray &bytes);
 
 } // namespace image_input_check
