@@ -51,12 +51,6 @@ QString check_bytes(const QByteArray &bytes)
     return {};
 }
 
-QString check_file(const QString &path)
-{
-    QByteArray bytes;
-    return read_file(path, bytes);
-}
-
 QString read_file(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
