@@ -36,10 +36,10 @@ QLabel *MainStatusBar::add_label(const QString &text, int min_width, bool separa
     label->setStyleSheet(label_style(colour_token));
     addWidget(label);
     if (separator) {
+        // Coloured by the bar's own sheet, which is rebuilt on every theme switch.
         auto *line = new QFrame(this);
+        line->setObjectName(QStringLiteral("StatusBarSeparator"));
         line->setFixedWidth(1);
-        line->setStyleSheet(
-            QStringLiteral("background-color: %1;").arg(get_color(QStringLiteral("border"))));
         addWidget(line);
     }
     return label;
@@ -85,7 +85,8 @@ void MainStatusBar::apply_bar_style()
 {
     setStyleSheet(
         QStringLiteral("QStatusBar { background-color: %1; border-top: 1px solid %2; }"
-                       "QStatusBar::item { border: none; }")
+                       "QStatusBar::item { border: none; }"
+                       "#StatusBarSeparator { background-color: %2; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border"))));
 }
 

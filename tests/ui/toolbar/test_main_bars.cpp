@@ -227,6 +227,27 @@ private Q_SLOTS:
         set_theme(QStringLiteral("dark"));
     }
 
+    void separators_follow_theme_switches()
+    {
+        set_theme(QStringLiteral("dark"));
+        MainStatusBar bar;
+        bar.resize(600, 24);
+        QList<QFrame *> separators;
+        for (QFrame *frame : bar.findChildren<QFrame *>())
+            if (!qobject_cast<QLabel *>(frame))
+                separators << frame;
+        QCOMPARE(separators.size(), 3);
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            set_theme(theme);
+            const QImage shot = bar.grab().toImage();
+            for (QFrame *line : std::as_const(separators)) {
+                const QPoint at = line->geometry().center();
+                QCOMPARE(QColor(shot.pixel(at)).name(QColor::HexRgb).toUpper(),
+                         get_color(QStringLiteral("border")));
+            }
+        }
+    }
+
     void editor_position_is_one_based_data()
     {
         QTest::addColumn<int>("line");
