@@ -103,6 +103,33 @@ private Q_SLOTS:
         QVERIFY(!w.close_group_action()->isEnabled());
     }
 
+    // Disabled entries must look disabled: the brightest ink of an entry is its text colour.
+    void disabled_menu_entries_are_drawn_disabled()
+    {
+        MainWindow w;
+        QMenu *view = top_menu(w, QStringLiteral("视图"));
+        const QImage shot = view->grab().toImage();
+        const auto brightest = [&shot, view](QAction *action) {
+            const QRect r = view->actionGeometry(action);
+            int best = 0;
+            QColor ink;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (const QColor c(shot.pixel(x, y)); c.lightness() > best) {
+                        best = c.lightness();
+                        ink = c;
+                    }
+            return ink.name(QColor::HexRgb).toUpper();
+        };
+        QAction *sidebar = view->actions().at(0);
+        QVERIFY(sidebar->isEnabled());
+        QCOMPARE(brightest(sidebar), get_color(QStringLiteral("fg_primary")));
+        for (QAction *split : {w.split_right_action(), w.close_group_action()}) {
+            QVERIFY(!split->isEnabled());
+            QCOMPARE(brightest(split), get_color(QStringLiteral("fg_disabled")));
+        }
+    }
+
     void recent_menu_follows_the_list()
     {
         MainWindow w;
