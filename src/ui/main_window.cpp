@@ -138,6 +138,9 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
     connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
             &QStackedWidget::setCurrentIndex);
+    // Pages also change without the toolbar (an opened image shows the picker).
+    connect(m_module_stack, &QStackedWidget::currentChanged, m_toolbar,
+            &MainToolBar::set_current_module);
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);

@@ -6,6 +6,7 @@
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
+#include "ui/toolbar/main_toolbar.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -176,6 +178,34 @@ private Q_SLOTS:
         QCOMPARE(w.module_stack()->currentIndex(), 0);
         QVERIFY(log.contains(QStringLiteral("不支持的文件类型: .txt")));
         QCOMPARE(recent_files::load(), (QStringList{lua, gif}));
+    }
+
+    void module_switches_follow_the_module_stack()
+    {
+        QTemporaryDir dir;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString path = dir.filePath(QStringLiteral("shot.png"));
+        QVERIFY(image.save(path));
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto checked = [&w] {
+            QList<int> ids;
+            for (int id = 0; id < 3; ++id)
+                if (w.toolbar()->module_button(id)->isChecked())
+                    ids << id;
+            return ids;
+        };
+        QTest::mouseClick(w.toolbar()->module_button(1), Qt::LeftButton);
+        QCOMPARE(w.module_stack()->currentIndex(), 1);
+        QCOMPARE(checked(), QList<int>{1});
+        // Opening an image brings the picker back, and its switch with it.
+        QVERIFY(w.open_image(path));
+        QCOMPARE(w.module_stack()->currentIndex(), 0);
+        QCOMPARE(checked(), QList<int>{0});
+        w.module_stack()->setCurrentIndex(2);
+        QCOMPARE(checked(), QList<int>{2});
     }
 
     void sidebar_key_runs_once_per_press()
