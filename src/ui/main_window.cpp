@@ -259,7 +259,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     for (const QUrl &url : event->mimeData()->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
+        const QString path = file_routing::absolute_path(url.toLocalFile());
         switch (file_routing::for_drop(path)) {
         case FileKind::Image:
             if (open_image(path))

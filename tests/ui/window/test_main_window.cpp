@@ -9,6 +9,7 @@
 #include "ui/toolbar/main_toolbar.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -178,6 +180,20 @@ private Q_SLOTS:
         QCOMPARE(w.module_stack()->currentIndex(), 0);
         QVERIFY(log.contains(QStringLiteral("不支持的文件类型: .txt")));
         QCOMPARE(recent_files::load(), (QStringList{lua, gif}));
+    }
+
+    // A drop names its file relative to this process, and the recent list keeps it once.
+    void dropped_paths_are_remembered_absolute()
+    {
+        QTemporaryDir dir;
+        write_file(dir, QStringLiteral("rel.lua"), "print(1)");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto restore = qScopeGuard([previous] { QDir::setCurrent(previous); });
+        const QString absolute = QDir::currentPath() + QStringLiteral("/rel.lua");
+        MainWindow w;
+        drop_files(w, {QStringLiteral("rel.lua"), QStringLiteral("./rel.lua"), absolute});
+        QCOMPARE(recent_files::load(), QStringList{absolute});
     }
 
     void module_switches_follow_the_module_stack()
