@@ -67,7 +67,8 @@ private Q_SLOTS:
         QTest::newRow("files") << QStringList{"a.png", "b.lua"} << QStringList{"a.png", "b.lua"};
         QTest::newRow("anything goes") << QStringList{"notes.txt"} << QStringList{"notes.txt"};
         QTest::newRow("dots resolved") << QStringList{"./sub/../c.lua"} << QStringList{"c.lua"};
-        QTest::newRow("absolute kept") << QStringList{"/tmp/abs.png"} << QStringList{"/tmp/abs.png"};
+        QTest::newRow("absolute kept")
+            << QStringList{"/tmp/abs.png"} << QStringList{"/tmp/abs.png"};
         QTest::newRow("qt options unfiltered") << QStringList{"-reverse", "-style", "d.PNG"}
                                                << QStringList{"-reverse", "-style", "d.PNG"};
         QTest::newRow("no arguments") << QStringList{} << QStringList{};
@@ -118,9 +119,9 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         const QString base = QFileInfo(work).canonicalFilePath();
-        QProcess *first = start_program({QStringLiteral("-style"), QStringLiteral("c.lua"),
-                                         QStringLiteral("sub/../d.lua")},
-                                        free_port(), work);
+        QProcess *first = start_program(
+            {QStringLiteral("-style"), QStringLiteral("c.lua"), QStringLiteral("sub/../d.lua")},
+            free_port(), work);
         const auto stop = qScopeGuard([first] {
             first->kill();
             first->waitForFinished(5000);
@@ -132,7 +133,8 @@ private Q_SLOTS:
                 .value(QStringLiteral("recent_files"))
                 .toStringList();
         };
-        const QStringList expected{base + QStringLiteral("/d.lua"), base + QStringLiteral("/c.lua")};
+        const QStringList expected{base + QStringLiteral("/d.lua"),
+                                   base + QStringLiteral("/c.lua")};
         QTRY_COMPARE_WITH_TIMEOUT(recent(), expected, 20000);
     }
 };

@@ -97,6 +97,7 @@ void MainStatusBar::apply_style()
                        "#StatusBarSeparator { background-color: %2; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border"))) +
         label.arg(INFO_LABEL, get_color(QStringLiteral("fg_secondary"))) +
-        label.arg(CONNECTION_LABEL, get_color(m_connected ? QStringLiteral("status_connected")
-                                                          : QStringLiteral("status_disconnected"))));
+        label.arg(CONNECTION_LABEL,
+                  get_color(m_connected ? QStringLiteral("status_connected")
+                                        : QStringLiteral("status_disconnected"))));
 }

@@ -67,6 +67,15 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
+// A small image file of one colour; an empty text when it could not be written.
+QString write_image(const QTemporaryDir &dir, const QString &name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -199,10 +208,8 @@ private Q_SLOTS:
     void module_switches_follow_the_module_stack()
     {
         QTemporaryDir dir;
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        const QString path = dir.filePath(QStringLiteral("shot.png"));
-        QVERIFY(image.save(path));
+        const QString path = write_image(dir, QStringLiteral("shot.png"), {4, 4}, Qt::blue);
+        QVERIFY(!path.isEmpty());
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -310,10 +317,8 @@ private Q_SLOTS:
     void staged_start_completes_when_something_needs_the_picker()
     {
         QTemporaryDir dir;
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        const QString path = dir.filePath(QStringLiteral("a.png"));
-        QVERIFY(image.save(path));
+        const QString path = write_image(dir, QStringLiteral("a.png"), {8, 6}, Qt::red);
+        QVERIFY(!path.isEmpty());
 
         // An image handed over before the first paint opens at once.
         MainWindow opened(nullptr, MainWindow::Startup::Staged);
