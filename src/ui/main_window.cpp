@@ -138,6 +138,9 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
     connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
             &QStackedWidget::setCurrentIndex);
+    // Pages also change without the toolbar (an opened image shows the picker).
+    connect(m_module_stack, &QStackedWidget::currentChanged, m_toolbar,
+            &MainToolBar::set_current_module);
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
@@ -256,7 +259,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     for (const QUrl &url : event->mimeData()->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
+        const QString path = file_routing::absolute_path(url.toLocalFile());
         switch (file_routing::for_drop(path)) {
         case FileKind::Image:
             if (open_image(path))
