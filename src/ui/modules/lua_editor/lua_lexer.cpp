@@ -12,6 +12,11 @@ constexpr int LAST_STYLE = 31;
 
 LuaLexer::LuaLexer(QObject *parent) : QsciLexerLua(parent) {}
 
+QStringList LuaLexer::autoCompletionWordSeparators() const
+{
+    return {QStringLiteral("."), QStringLiteral(":")};
+}
+
 QString LuaLexer::role_of_style(int style)
 {
     switch (style) {

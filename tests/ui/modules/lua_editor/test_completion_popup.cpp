@@ -228,6 +228,30 @@ private Q_SLOTS:
         QVERIFY(s.popup()->height() <= CompletionPopup::MAX_HEIGHT);
     }
 
+    // The pair is typed by the editor, which then asks for the call tip; library functions have
+    // theirs too.
+    void opening_parenthesis_shows_the_call_tip_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("builtin") << "print";
+        QTest::newRow("library function") << "string.format";
+        QTest::newRow("device library") << "touch.tap";
+    }
+    void opening_parenthesis_shows_the_call_tip()
+    {
+        QFETCH(QString, typed);
+        Shown s;
+        // The word list is prepared on a worker thread; try until it is in.
+        const auto tip_after_typing = [&] {
+            s.editor->setText(typed);
+            s.editor->setCursorPosition(0, int(typed.size()));
+            QTest::keyClick(s.editor, Qt::Key_ParenLeft);
+            return s.editor->text() == typed + QStringLiteral("()") &&
+                   s.editor->SendScintilla(QsciScintilla::SCI_CALLTIPACTIVE) != 0;
+        };
+        QTRY_VERIFY(tip_after_typing());
+    }
+
     void missing_file_means_no_popup()
     {
         QFile::remove(m_base.filePath(QStringLiteral("data/editor/completions.json")));
