@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
 
 #include <functional>
 #include <optional>
@@ -175,15 +176,20 @@ struct Loaded
     QJsonObject root;
 };
 
-Loaded load(const QString &path)
+// Reads the file; parsing is left to parse(), which a reader skips when the cache knows the
+// content.
+Loaded read(const QString &path)
 {
     Loaded loaded;
-    if (!QFileInfo::exists(path)) {
+    if (!QFileInfo::exists(path))
         loaded.found = false;
-        return loaded;
-    }
-    if (!text_file::read_bytes(path, MAX_FILE_BYTES, &loaded.raw, &loaded.error))
-        return loaded;
+    else
+        text_file::read_bytes(path, MAX_FILE_BYTES, &loaded.raw, &loaded.error);
+    return loaded;
+}
+
+void parse(Loaded &loaded)
+{
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(loaded.raw, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
@@ -194,7 +200,49 @@ Loaded load(const QString &path)
         loaded.error = QStringLiteral("the file is not a JSON object");
     else
         loaded.root = doc.object();
-    return loaded;
+}
+
+// Every editor reads the file when it is created; the results of the last content read are
+// kept, so only a changed file is parsed again.
+struct Cache
+{
+    QMutex mutex;
+    QString path;
+    QByteArray raw;
+    std::optional<ApiWords> words;
+    std::optional<Items> items;
+};
+
+Cache &cache()
+{
+    static Cache instance;
+    return instance;
+}
+
+template <typename Result>
+std::optional<Result> cached(const Loaded &loaded, const QString &path,
+                             std::optional<Result> Cache::*slot)
+{
+    Cache &c = cache();
+    const QMutexLocker lock(&c.mutex);
+    if (c.path == path && c.raw == loaded.raw)
+        return c.*slot;
+    return std::nullopt;
+}
+
+template <typename Result>
+void remember(const Loaded &loaded, const QString &path, std::optional<Result> Cache::*slot,
+              const Result &result)
+{
+    Cache &c = cache();
+    const QMutexLocker lock(&c.mutex);
+    if (c.path != path || c.raw != loaded.raw) {
+        c.path = path;
+        c.raw = loaded.raw;
+        c.words.reset();
+        c.items.reset();
+    }
+    c.*slot = result;
 }
 
 QString walk(const Loaded &loaded, const Visitor &visitor)
@@ -271,13 +319,20 @@ const QStringList &fallback_words()
 
 ApiWords read_api_words(const QString &path)
 {
-    ApiWords out;
-    const Loaded loaded = load(path);
-    out.found = loaded.found;
+    Loaded loaded = read(path);
     if (!loaded.found) {
+        ApiWords out;
+        out.found = false;
         out.words = fallback_words();
         return out;
     }
+    const bool readable = loaded.error.isEmpty();
+    if (readable) {
+        if (auto known = cached(loaded, path, &Cache::words))
+            return *known;
+        parse(loaded);
+    }
+    ApiWords out;
     out.error = loaded.error;
     if (out.error.isEmpty()) {
         QStringList &words = out.words;
@@ -292,17 +347,30 @@ ApiWords read_api_words(const QString &path)
     }
     if (!out.error.isEmpty())
         out.words += fallback_words();
+    if (readable)
+        remember(loaded, path, &Cache::words, out);
     return out;
 }
 
 Items read_items(const QString &path)
 {
+    Loaded loaded = read(path);
     Items out;
-    const Loaded loaded = load(path);
     out.found = loaded.found;
-    out.error = loaded.error;
-    if (!loaded.found || !loaded.error.isEmpty())
+    if (!loaded.found)
         return out;
+    const bool readable = loaded.error.isEmpty();
+    if (readable) {
+        if (auto known = cached(loaded, path, &Cache::items))
+            return *known;
+        parse(loaded);
+    }
+    out.error = loaded.error;
+    if (!out.error.isEmpty()) {
+        if (readable)
+            remember(loaded, path, &Cache::items, out);
+        return out;
+    }
 
     QList<CompletionItem> &items = out.items;
     Visitor v;
@@ -328,6 +396,7 @@ Items read_items(const QString &path)
         items.append(item);
     };
     out.error = walk(loaded, v);
+    remember(loaded, path, &Cache::items, out);
     return out;
 }
 

@@ -135,6 +135,27 @@ private Q_SLOTS:
         QTEST(item.insert_text(), "insert");
     }
 
+    // Editors created after a change of the file see the change.
+    void a_changed_file_is_read_anew()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("changing.json"));
+        const auto put = [&](const QByteArray &json) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(json);
+        };
+        put(J("{'keywords': [{'name': 'one'}]}"));
+        QCOMPARE(completion_data::read_items(path).items.size(), 1);
+        QCOMPARE(completion_data::read_api_words(path).words, QStringList{"one"});
+        put(J("{'keywords': [{'name': 'one'}, {'name': 'two'}]}"));
+        QCOMPARE(completion_data::read_items(path).items.size(), 2);
+        QCOMPARE(completion_data::read_api_words(path).words, (QStringList{"one", "two"}));
+        put(J("{'keywords': [{'name': 'one'}, {'name': 'six'}]}")); // same size, new content
+        QCOMPARE(completion_data::read_items(path).items.at(1).name, QStringLiteral("six"));
+        QFile::remove(path);
+        QVERIFY(!completion_data::read_items(path).found);
+    }
+
     void missing_file_gives_fallback_words_and_no_items()
     {
         const QString path = m_dir.filePath(QStringLiteral("nothing-here.json"));

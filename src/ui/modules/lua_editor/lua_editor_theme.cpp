@@ -91,7 +91,13 @@ void LuaEditor::apply_margin_and_brace_colors()
     setIndentationGuidesForegroundColor(m_whitespace_color);
 }
 
+// Styles keep their numbers when colours change, so only what is on screen needs lexing again
+// now; the component lexes the rest as it comes into view. Lexing the whole of a long file here
+// would cost every new editor tens of milliseconds.
 void LuaEditor::restyle()
 {
-    recolor();
+    const int first = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisibleLine()));
+    const int shown = qMax(1, int(SendScintilla(SCI_LINESONSCREEN)));
+    const int last = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisibleLine() + shown));
+    recolor(line_start(first), line_end_with_eol(qMin(last, lines() - 1)));
 }
