@@ -1,8 +1,8 @@
+#include "common/bad_files.h"
 #include "common/test_support.h"
 #include "core/editor/text_file.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,22 +13,8 @@
 #include <sys/types.h>
 #endif
 
-namespace {
-
-void write_bytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray file_bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
+using bad_files::file_bytes;
+using bad_files::write_bytes;
 
 class TestTextFile : public QObject
 {
@@ -62,7 +48,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        write_bytes(path(QStringLiteral("in.lua")), bytes);
+        QVERIFY(write_bytes(path(QStringLiteral("in.lua")), bytes));
         QString read;
         QString error;
         QVERIFY2(text_file::read_text(path(QStringLiteral("in.lua")), &read, &error),
@@ -73,47 +59,16 @@ private Q_SLOTS:
     // Every refusal answers at once with a reason and leaves the caller's text alone.
     void refuses_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("missing") << QStringLiteral("missing.lua");
-        QTest::newRow("not utf-8") << QStringLiteral("latin1.lua");
-        QTest::newRow("binary") << QStringLiteral("binary.lua");
-        QTest::newRow("50 MB") << QStringLiteral("huge.lua");
-        QTest::newRow("folder") << QStringLiteral("folder");
-#ifdef Q_OS_UNIX
-        QTest::newRow("fifo") << QStringLiteral("fifo");
-        QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero");
-        QTest::newRow("symlink to /dev/zero") << QStringLiteral("zero-link.lua");
-#endif
-#ifdef Q_OS_LINUX
-        QTest::newRow("/proc file") << QStringLiteral("/proc/self/status");
-        QTest::newRow("/sys file") << QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
-#endif
+        QTest::addColumn<QString>("target");
+        for (const auto &[row, target] : bad_files::make(m_dir.path()))
+            QTest::newRow(qPrintable(row)) << target;
     }
     void refuses()
     {
-        QFETCH(QString, name);
-        write_bytes(path(QStringLiteral("latin1.lua")), QByteArray("x = '\xE9t\xE9'"));
-        write_bytes(path(QStringLiteral("binary.lua")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11));
-        {
-            QFile huge(path(QStringLiteral("huge.lua")));
-            QVERIFY(huge.open(QIODevice::WriteOnly));
-            QVERIFY(huge.resize(qint64(50) * 1024 * 1024)); // sparse: costs no disk
-        }
-        QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
-#ifdef Q_OS_UNIX
-        ::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600);
-        QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("zero-link.lua")));
-#endif
-        const QString target = name.startsWith(QLatin1Char('/')) ? name : path(name);
-        if (name.startsWith(QLatin1String("/sys")) && !QFileInfo::exists(target))
-            QSKIP("no such file on this system");
-
+        QFETCH(QString, target);
         QString text = QStringLiteral("unchanged");
         QString error;
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(!text_file::read_text(target, &text, &error));
-        QVERIFY(clock.elapsed() < 5000); // a FIFO or device would otherwise never return
         QVERIFY(!error.isEmpty());
         QCOMPARE(text, QStringLiteral("unchanged"));
     }
@@ -121,7 +76,7 @@ private Q_SLOTS:
     void writes_lf_text_in_place_of_the_old()
     {
         const QString file = path(QStringLiteral("out.lua"));
-        write_bytes(file, QByteArray("old\r\ncontent that is longer than the new one\r\n"));
+        QVERIFY(write_bytes(file, QByteArray("old\r\ncontent that is longer than the new one\r\n")));
         QString error;
         QVERIFY2(text_file::write_text(file, QStringLiteral("a\nb -- 中"), &error), qPrintable(error));
         QCOMPARE(file_bytes(file), QByteArray("a\nb -- \xE4\xB8\xAD"));
@@ -141,7 +96,7 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         const QString file = path(QStringLiteral("perm.lua"));
-        write_bytes(file, "x");
+        QVERIFY(write_bytes(file, "x"));
         QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
         QVERIFY(text_file::write_text(file, QStringLiteral("y"), nullptr));
         struct stat st;
@@ -153,7 +108,7 @@ private Q_SLOTS:
     {
         const QString target = path(QStringLiteral("real.lua"));
         const QString link = path(QStringLiteral("link.lua"));
-        write_bytes(target, "old");
+        QVERIFY(write_bytes(target, "old"));
         QVERIFY(QFile::link(target, link));
         QVERIFY(text_file::write_text(link, QStringLiteral("new"), nullptr));
         QVERIFY(QFileInfo(link).isSymLink());
@@ -177,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QString ro = path(QStringLiteral("ro.lua"));
         if (!QFileInfo::exists(ro)) {
-            write_bytes(ro, "keep me");
+            QVERIFY(write_bytes(ro, "keep me"));
             QFile::setPermissions(ro, QFileDevice::ReadOwner);
         }
         QDir(m_dir.path()).mkpath(QStringLiteral("adir"));

@@ -1,6 +1,6 @@
 #include "common/test_support.h"
 #include "core/app_paths.h"
-#include "editor_state.h"
+#include "editor_fixture.h"
 #include "ui/modules/lua_editor/completion_popup.h"
 
 #include <Qsci/qsciapis.h>
@@ -11,10 +11,8 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
@@ -34,22 +32,8 @@ const char *COMPLETIONS = R"json({
   ]
 })json";
 
-struct Shown
+struct Shown : ShownEditor
 {
-    std::unique_ptr<QWidget> window{new QWidget};
-    LuaEditor *editor;
-
-    Shown()
-    {
-        auto *layout = new QVBoxLayout(window.get());
-        editor = new LuaEditor(window.get());
-        layout->addWidget(editor);
-        window->resize(700, 400);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        editor->setFocus();
-    }
     CompletionPopup *popup() const { return editor->completion_popup(); }
     QStringList shown_names() const
     {

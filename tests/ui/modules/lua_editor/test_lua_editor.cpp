@@ -1,6 +1,6 @@
 #include "common/test_support.h"
 #include "core/shortcut_registry.h"
-#include "editor_state.h"
+#include "editor_fixture.h"
 #include "ui/modules/lua_editor/lua_editor_host.h"
 #include "ui/modules/lua_editor/lua_lexer.h"
 #include "ui/skin/code_themes.h"
@@ -12,31 +12,12 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
 
 namespace {
 
-// A top-level window holding one editor, active and focused so keys and shortcuts reach it.
-struct Shown
-{
-    std::unique_ptr<QWidget> window;
-    LuaEditor *editor;
-
-    explicit Shown(QWidget *top = nullptr) : window(top ? top : new QWidget)
-    {
-        auto *layout = new QVBoxLayout(window.get());
-        editor = new LuaEditor(window.get());
-        layout->addWidget(editor);
-        window->resize(700, 400);
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        editor->setFocus();
-    }
-};
+using Shown = ShownEditor;
 
 void press(LuaEditor *editor, const QString &keys)
 {

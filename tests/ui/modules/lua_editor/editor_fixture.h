@@ -3,7 +3,29 @@
 #include "ui/modules/lua_editor/lua_editor.h"
 
 #include <QString>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
+
+// A top-level window holding one editor, active and focused so keys and shortcuts reach it.
+struct ShownEditor
+{
+    std::unique_ptr<QWidget> window;
+    LuaEditor *editor;
+
+    explicit ShownEditor(QWidget *top = nullptr) : window(top ? top : new QWidget)
+    {
+        auto *layout = new QVBoxLayout(window.get());
+        editor = new LuaEditor(window.get());
+        layout->addWidget(editor);
+        window->resize(700, 400);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        editor->setFocus();
+    }
+};
 
 // Editor text with its caret written into it: "|" is the caret, "«" and "»" a selection (the
 // caret at "»"). Lets a test state a whole before/after picture in one string.
