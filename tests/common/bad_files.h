@@ -37,7 +37,8 @@ inline QList<QPair<QString, QString>> make(const QString &dir)
     cases.append({QStringLiteral("missing"), d.filePath(QStringLiteral("missing.lua"))});
     write_bytes(d.filePath(QStringLiteral("latin1.lua")), "x = '\xE9t\xE9' -- \xC4\xE3");
     cases.append({QStringLiteral("not utf-8"), d.filePath(QStringLiteral("latin1.lua"))});
-    write_bytes(d.filePath(QStringLiteral("shot.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    write_bytes(d.filePath(QStringLiteral("shot.png")),
+                QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     cases.append({QStringLiteral("binary"), d.filePath(QStringLiteral("shot.png"))});
     {
         QFile huge(d.filePath(QStringLiteral("huge.lua")));
@@ -52,7 +53,8 @@ inline QList<QPair<QString, QString>> make(const QString &dir)
     cases.append({QStringLiteral("fifo"), d.filePath(QStringLiteral("fifo.lua"))});
     cases.append({QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero")});
     QFile::link(QStringLiteral("/dev/zero"), d.filePath(QStringLiteral("zero-link.lua")));
-    cases.append({QStringLiteral("symlink to /dev/zero"), d.filePath(QStringLiteral("zero-link.lua"))});
+    cases.append(
+        {QStringLiteral("symlink to /dev/zero"), d.filePath(QStringLiteral("zero-link.lua"))});
 #endif
 #ifdef Q_OS_LINUX
     cases.append({QStringLiteral("/proc file"), QStringLiteral("/proc/self/status")});

@@ -303,15 +303,15 @@ QString default_path()
 const QStringList &fallback_words()
 {
     static const QStringList words = {
-        QStringLiteral("and"),      QStringLiteral("break"),  QStringLiteral("do"),
-        QStringLiteral("else"),     QStringLiteral("elseif"), QStringLiteral("end"),
-        QStringLiteral("false"),    QStringLiteral("for"),    QStringLiteral("function"),
-        QStringLiteral("goto"),     QStringLiteral("if"),     QStringLiteral("in"),
-        QStringLiteral("local"),    QStringLiteral("nil"),    QStringLiteral("not"),
-        QStringLiteral("or"),       QStringLiteral("repeat"), QStringLiteral("return"),
-        QStringLiteral("then"),     QStringLiteral("true"),   QStringLiteral("until"),
-        QStringLiteral("while"),    QStringLiteral("print"),  QStringLiteral("pairs"),
-        QStringLiteral("ipairs"),   QStringLiteral("type"),   QStringLiteral("tostring"),
+        QStringLiteral("and"),      QStringLiteral("break"),   QStringLiteral("do"),
+        QStringLiteral("else"),     QStringLiteral("elseif"),  QStringLiteral("end"),
+        QStringLiteral("false"),    QStringLiteral("for"),     QStringLiteral("function"),
+        QStringLiteral("goto"),     QStringLiteral("if"),      QStringLiteral("in"),
+        QStringLiteral("local"),    QStringLiteral("nil"),     QStringLiteral("not"),
+        QStringLiteral("or"),       QStringLiteral("repeat"),  QStringLiteral("return"),
+        QStringLiteral("then"),     QStringLiteral("true"),    QStringLiteral("until"),
+        QStringLiteral("while"),    QStringLiteral("print"),   QStringLiteral("pairs"),
+        QStringLiteral("ipairs"),   QStringLiteral("type"),    QStringLiteral("tostring"),
         QStringLiteral("tonumber"), QStringLiteral("require"),
     };
     return words;

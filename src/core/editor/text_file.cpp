@@ -67,7 +67,8 @@ bool open_regular(const QString &path, qint64 max_bytes, QFile *file, QString *e
         refusal = QStringLiteral("not a regular file (system pseudo file)");
 #endif
     else if (st.st_size > max_bytes)
-        refusal = QStringLiteral("file too large (%1 bytes, at most %2)").arg(st.st_size).arg(max_bytes);
+        refusal =
+            QStringLiteral("file too large (%1 bytes, at most %2)").arg(st.st_size).arg(max_bytes);
     if (!refusal.isEmpty()) {
         ::close(fd);
         *error = refusal;
@@ -86,11 +87,13 @@ bool open_regular(const QString &path, qint64 max_bytes, QFile *file, QString *e
         return false;
     }
     if (!info.isFile()) {
-        *error = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("file not found");
+        *error =
+            info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("file not found");
         return false;
     }
     if (info.size() > max_bytes) {
-        *error = QStringLiteral("file too large (%1 bytes, at most %2)").arg(info.size()).arg(max_bytes);
+        *error =
+            QStringLiteral("file too large (%1 bytes, at most %2)").arg(info.size()).arg(max_bytes);
         return false;
     }
     file->setFileName(path);

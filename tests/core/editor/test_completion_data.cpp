@@ -82,25 +82,42 @@ private Q_SLOTS:
     {
         const auto data = completion_data::read_api_words(write(FIXTURE));
         QVERIFY2(data.error.isEmpty(), qPrintable(data.error));
-        QCOMPARE(data.words,
-                 (QStringList{"local", "end", "print(...)", "collectgarbage()", "bare", "_VERSION",
-                              "zeta", "zeta.run(n)", "zeta.now()", "zeta.size()", "zeta.pi",
-                              "alpha", "alpha.go()", "touch", "touch.tap(x, y)", "nLog(...)",
-                              "home", "HOME_PATH", ":exists", "fori"}));
+        QCOMPARE(data.words, (QStringList{"local",
+                                          "end",
+                                          "print(...)",
+                                          "collectgarbage()",
+                                          "bare",
+                                          "_VERSION",
+                                          "zeta",
+                                          "zeta.run(n)",
+                                          "zeta.now()",
+                                          "zeta.size()",
+                                          "zeta.pi",
+                                          "alpha",
+                                          "alpha.go()",
+                                          "touch",
+                                          "touch.tap(x, y)",
+                                          "nLog(...)",
+                                          "home",
+                                          "HOME_PATH",
+                                          ":exists",
+                                          "fori"}));
     }
 
     void items_follow_the_rules()
     {
         const auto data = completion_data::read_items(write(FIXTURE));
         QVERIFY2(data.error.isEmpty(), qPrintable(data.error));
-        QCOMPARE(names(data.items),
-                 (QStringList{"local/keyword", "end/keyword", "print/function",
-                              "collectgarbage/function", "bare/function", "_VERSION/value",
-                              "zeta/module", "zeta.run/function", "zeta.now/function",
-                              "zeta.size/value", "zeta.pi/value", "alpha/module", "alpha.go/value",
-                              "touch/module", "touch.tap/function", "nLog/function",
-                              "home/function", "HOME_PATH/value", ":exists/method",
-                              "fori/snippet"}));
+        QCOMPARE(names(data.items), (QStringList{"local/keyword",      "end/keyword",
+                                                 "print/function",     "collectgarbage/function",
+                                                 "bare/function",      "_VERSION/value",
+                                                 "zeta/module",        "zeta.run/function",
+                                                 "zeta.now/function",  "zeta.size/value",
+                                                 "zeta.pi/value",      "alpha/module",
+                                                 "alpha.go/value",     "touch/module",
+                                                 "touch.tap/function", "nLog/function",
+                                                 "home/function",      "HOME_PATH/value",
+                                                 ":exists/method",     "fori/snippet"}));
         const CompletionItem &run = data.items.at(7);
         QCOMPARE(run.args, QStringLiteral("n"));
         QCOMPARE(run.returns, QStringLiteral("x"));
@@ -115,13 +132,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("args");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("insert");
-        QTest::newRow("keyword") << "keyword" << "" << "⬤ n" << "n";
-        QTest::newRow("function") << "function" << "x, y" << "ƒ n(x, y)" << "n(x, y)";
-        QTest::newRow("function no args") << "function" << "" << "ƒ n()" << "n()";
-        QTest::newRow("method") << "method" << "t" << "○ n(t)" << "n(t)";
-        QTest::newRow("module") << "module" << "" << "▣ n" << "n";
-        QTest::newRow("value") << "value" << "" << "● n" << "n";
-        QTest::newRow("snippet") << "snippet" << "" << "⚡ n" << "n";
+        QTest::newRow("keyword") << "keyword"
+                                 << ""
+                                 << "⬤ n"
+                                 << "n";
+        QTest::newRow("function") << "function"
+                                  << "x, y"
+                                  << "ƒ n(x, y)"
+                                  << "n(x, y)";
+        QTest::newRow("function no args") << "function"
+                                          << ""
+                                          << "ƒ n()"
+                                          << "n()";
+        QTest::newRow("method") << "method"
+                                << "t"
+                                << "○ n(t)"
+                                << "n(t)";
+        QTest::newRow("module") << "module"
+                                << ""
+                                << "▣ n"
+                                << "n";
+        QTest::newRow("value") << "value"
+                               << ""
+                               << "● n"
+                               << "n";
+        QTest::newRow("snippet") << "snippet"
+                                 << ""
+                                 << "⚡ n"
+                                 << "n";
     }
     void display_and_insert_texts()
     {
@@ -194,17 +232,18 @@ private Q_SLOTS:
             << QByteArray(J("{'libs': {'s': {'childs': 1}}, 'builtins': [") + good + "]}")
             << QStringList{"s", "good"};
         QTest::newRow("globals childs wrong")
-            << QByteArray(J("{'quorvia': {'globals': {'childs': {'a': 1}}}, 'builtins': [") +
-                          good + "]}")
+            << QByteArray(J("{'quorvia': {'globals': {'childs': {'a': 1}}}, 'builtins': [") + good +
+                          "]}")
             << QStringList{"good"};
         QTest::newRow("snippet template is a list")
-            << QByteArray(J("{'snippets': [{'name': 's', 'template': ['x']}, {'name': 't', 'template': 'y'}]}"))
+            << QByteArray(J("{'snippets': [{'name': 's', 'template': ['x']}, {'name': 't', "
+                            "'template': 'y'}]}"))
             << QStringList{"t"};
         QByteArray deep = J("{'builtins': [") + good + J("], 'libs': {'d': {'childs': ");
         deep += QByteArray(5000, '[') + QByteArray(5000, ']') + "}}}";
         QTest::newRow("deep nesting") << deep << QStringList{};
-        QByteArray huge = J("{'builtins': [{'name': '") + QByteArray(1 << 20, 'x') + J("'}, ") +
-                          good + "]}";
+        QByteArray huge =
+            J("{'builtins': [{'name': '") + QByteArray(1 << 20, 'x') + J("'}, ") + good + "]}";
         QTest::newRow("huge name") << huge << QStringList{"good"};
         QByteArray long_description = J("{'builtins': [{'name': 'long', 'description': '") +
                                       QByteArray(100000, 'y') + J("'}, ") + good + "]}";
@@ -257,20 +296,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("caret_line");
         QTest::addColumn<int>("caret_column");
         // Inserted at line 3, column 5 in every row.
-        QTest::newRow("for loop, tab indent")
-            << "for ${1:i} = 1, 10 do\n    $0\nend" << "\t"
-            << "for i = 1, 10 do\n\t    \n\tend" << 4 << 5;
-        QTest::newRow("no mark: caret at the end")
-            << "print(${1:x})" << "" << "print(x)" << 3 << 13;
-        QTest::newRow("mark on the first line") << "f($0)" << "  " << "f()" << 3 << 7;
-        QTest::newRow("only the first mark counts")
-            << "a$0b$0c" << "" << "abc" << 3 << 6;
-        QTest::newRow("named placeholder and tab stop")
-            << "x = ${value} $1 $22" << "" << "x = value  " << 3 << 16;
+        QTest::newRow("for loop, tab indent") << "for ${1:i} = 1, 10 do\n    $0\nend"
+                                              << "\t"
+                                              << "for i = 1, 10 do\n\t    \n\tend" << 4 << 5;
+        QTest::newRow("no mark: caret at the end") << "print(${1:x})"
+                                                   << ""
+                                                   << "print(x)" << 3 << 13;
+        QTest::newRow("mark on the first line") << "f($0)"
+                                                << "  "
+                                                << "f()" << 3 << 7;
+        QTest::newRow("only the first mark counts") << "a$0b$0c"
+                                                    << ""
+                                                    << "abc" << 3 << 6;
+        QTest::newRow("named placeholder and tab stop") << "x = ${value} $1 $22"
+                                                        << ""
+                                                        << "x = value  " << 3 << 16;
         QTest::newRow("mark after placeholders on a later line")
-            << "if ${1:cond} then\n\t${2:a}$0\nend" << "    "
+            << "if ${1:cond} then\n\t${2:a}$0\nend"
+            << "    "
             << "if cond then\n    \ta\n    end" << 4 << 6;
-        QTest::newRow("single line ignores indent") << "go()" << "\t\t" << "go()" << 3 << 9;
+        QTest::newRow("single line ignores indent") << "go()"
+                                                    << "\t\t"
+                                                    << "go()" << 3 << 9;
     }
     void template_expansion()
     {

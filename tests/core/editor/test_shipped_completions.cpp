@@ -20,9 +20,9 @@ namespace {
 const QStringList STANDARD_LIBS = {"string", "table", "math", "io", "os", "coroutine", "debug"};
 
 // Lua 5.1 keeps these for older scripts only; its manual does not list them.
-const QSet<QString> COMPATIBILITY_ONLY = {"gcinfo",       "newproxy",    "string.gfind",
+const QSet<QString> COMPATIBILITY_ONLY = {"gcinfo",        "newproxy",       "string.gfind",
                                           "table.foreach", "table.foreachi", "table.getn",
-                                          "table.setn",   "math.mod"};
+                                          "table.setn",    "math.mod"};
 
 // What the device agent adds to the standard libraries; no Lua state here can check it.
 const QSet<QString> DEVICE_EXTENSIONS = {"table.deep_copy", "table.deep_print"};
@@ -30,18 +30,17 @@ const QSet<QString> DEVICE_EXTENSIONS = {"table.deep_copy", "table.deep_print"};
 // The agent's script context and the calls the tool generates for it. The tool cannot run
 // them, so these names are taken on the agent's word; everything else in "quorvia" must exist
 // in the tool's own runtime.
-const QSet<QString> DEVICE_LIBS = {"sys",  "http",  "print", "cjson",
+const QSet<QString> DEVICE_LIBS = {"sys",  "http",   "print", "cjson",
                                    "node", "screen", "touch", "image"};
-const QSet<QString> DEVICE_GLOBALS = {"nLog",          "setNLogIP",    "sleep",
-                                      "findColors",    "VYK_HOME_PATH", "VYK_RES_PATH",
-                                      ":children",     ":isValid",     ":text",
-                                      ":scrollable",   ":editable",    ":tryClick",
-                                      ":tryScroll",    ":tryInput",    ":timeout",
-                                      ":exists"};
+const QSet<QString> DEVICE_GLOBALS = {"nLog",          "setNLogIP",    "sleep",     "findColors",
+                                      "VYK_HOME_PATH", "VYK_RES_PATH", ":children", ":isValid",
+                                      ":text",         ":scrollable",  ":editable", ":tryClick",
+                                      ":tryScroll",    ":tryInput",    ":timeout",  ":exists"};
 
 QString shipped_path()
 {
-    return QDir(test_support::runtime_dir()).filePath(QStringLiteral("data/editor/completions.json"));
+    return QDir(test_support::runtime_dir())
+        .filePath(QStringLiteral("data/editor/completions.json"));
 }
 
 QJsonObject shipped_root()
@@ -131,9 +130,9 @@ private Q_SLOTS:
         QStringList names;
         for (const QJsonValue &k : m_root.value("keywords").toArray())
             names << k.toObject().value("name").toString();
-        const QStringList expected = {"and",   "break", "do",     "else", "elseif", "end",
-                                      "false", "for",   "function", "if",  "in",     "local",
-                                      "nil",   "not",   "or",     "repeat", "return", "then",
+        const QStringList expected = {"and",   "break", "do",       "else",   "elseif", "end",
+                                      "false", "for",   "function", "if",     "in",     "local",
+                                      "nil",   "not",   "or",       "repeat", "return", "then",
                                       "true",  "until", "while"};
         QCOMPARE(QSet<QString>(names.begin(), names.end()),
                  QSet<QString>(expected.begin(), expected.end()));
@@ -216,7 +215,8 @@ private Q_SLOTS:
             else
                 probe = "return type(" + name + ")";
             QVariantList results;
-            if (!env.run(probe, &results) || results.value(0).toString() != QLatin1String("function"))
+            if (!env.run(probe, &results) ||
+                results.value(0).toString() != QLatin1String("function"))
                 wrong << name;
         }
         for (const QString &lib : quorvia.keys()) {

@@ -38,8 +38,8 @@ private Q_SLOTS:
         QTest::newRow("lf") << QByteArray("a\nb\n") << QStringLiteral("a\nb\n");
         QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb\n");
         QTest::newRow("lone cr") << QByteArray("a\rb\r\nc") << QStringLiteral("a\nb\nc");
-        QTest::newRow("bom stays") << QByteArray("\xEF\xBB\xBFx = 1")
-                                   << QString(QChar(0xFEFF)) + QStringLiteral("x = 1");
+        QTest::newRow("bom stays")
+            << QByteArray("\xEF\xBB\xBFx = 1") << QString(QChar(0xFEFF)) + QStringLiteral("x = 1");
         QTest::newRow("chinese") << QByteArray("-- \xE4\xB8\xAD\xE6\x96\x87")
                                  << QStringLiteral("-- 中文");
         QTest::newRow("empty") << QByteArray() << QString();
@@ -76,9 +76,11 @@ private Q_SLOTS:
     void writes_lf_text_in_place_of_the_old()
     {
         const QString file = path(QStringLiteral("out.lua"));
-        QVERIFY(write_bytes(file, QByteArray("old\r\ncontent that is longer than the new one\r\n")));
+        QVERIFY(
+            write_bytes(file, QByteArray("old\r\ncontent that is longer than the new one\r\n")));
         QString error;
-        QVERIFY2(text_file::write_text(file, QStringLiteral("a\nb -- 中"), &error), qPrintable(error));
+        QVERIFY2(text_file::write_text(file, QStringLiteral("a\nb -- 中"), &error),
+                 qPrintable(error));
         QCOMPARE(file_bytes(file), QByteArray("a\nb -- \xE4\xB8\xAD"));
         // No temporary file is left beside it.
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("out.lua*")}, QDir::Files).size(), 1);

@@ -154,8 +154,9 @@ void CompletionPopup::choose_row(int row)
 void CompletionPopup::show_description()
 {
     const int row = m_list->currentRow();
-    const QString text =
-        (row >= 0 && row < m_filtered.size()) ? m_items.at(m_filtered.at(row)).description : QString();
+    const QString text = (row >= 0 && row < m_filtered.size())
+                             ? m_items.at(m_filtered.at(row)).description
+                             : QString();
     m_description->setText(text);
     m_description->setVisible(!text.isEmpty());
 }

@@ -14,8 +14,8 @@
 Q_LOGGING_CATEGORY(lc_lua_editor, "qrv.editor")
 
 const QList<QPair<QChar, QChar>> LuaEditor::BRACKET_PAIRS = {
-    {QLatin1Char('('), QLatin1Char(')')},  {QLatin1Char('['), QLatin1Char(']')},
-    {QLatin1Char('{'), QLatin1Char('}')},  {QLatin1Char('"'), QLatin1Char('"')},
+    {QLatin1Char('('), QLatin1Char(')')},   {QLatin1Char('['), QLatin1Char(']')},
+    {QLatin1Char('{'), QLatin1Char('}')},   {QLatin1Char('"'), QLatin1Char('"')},
     {QLatin1Char('\''), QLatin1Char('\'')},
 };
 
@@ -42,6 +42,7 @@ LuaEditor::~LuaEditor()
     // it has to finish before the lexer goes.
     delete m_api;
     m_api = nullptr;
+    m_lexer->setAPIs(nullptr);
     try {
         skin_manager().remove_listener(this);
         code_theme_manager().remove_listener(this);
@@ -87,8 +88,7 @@ void LuaEditor::set_up_component()
 void LuaEditor::relay_signals()
 {
     connect(this, &QsciScintilla::textChanged, this, &LuaEditor::text_changed);
-    connect(this, &QsciScintilla::cursorPositionChanged, this,
-            &LuaEditor::cursor_position_changed);
+    connect(this, &QsciScintilla::cursorPositionChanged, this, &LuaEditor::cursor_position_changed);
     connect(this, &QsciScintilla::modificationChanged, this, [this](bool modified) {
         if (!m_loading)
             Q_EMIT modification_changed(modified);
@@ -107,7 +107,8 @@ bool LuaEditor::load_file(const QString &path)
     QString text;
     QString error;
     if (!text_file::read_text(path, &text, &error)) {
-        qCWarning(lc_lua_editor).noquote() << QStringLiteral("[LuaEditor] Load file error: ") + error;
+        qCWarning(lc_lua_editor).noquote()
+            << QStringLiteral("[LuaEditor] Load file error: ") + error;
         return false;
     }
     // Replacing the text flips the document to modified and back; only the net change is told.
@@ -131,7 +132,8 @@ bool LuaEditor::save_file(const QString &path)
         return false;
     QString error;
     if (!text_file::write_text(target, text(), &error)) {
-        qCWarning(lc_lua_editor).noquote() << QStringLiteral("[LuaEditor] Save file error: ") + error;
+        qCWarning(lc_lua_editor).noquote()
+            << QStringLiteral("[LuaEditor] Save file error: ") + error;
         return false;
     }
     m_file_path = target;

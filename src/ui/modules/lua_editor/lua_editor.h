@@ -136,7 +136,12 @@ private:
     QsciAPIs *m_api = nullptr;
     CompletionPopup *m_popup = nullptr;
     QTimer *m_completion_timer = nullptr;
-    enum class PendingCompletion { None, Show, Refilter };
+    enum class PendingCompletion
+    {
+        None,
+        Show,
+        Refilter
+    };
     PendingCompletion m_pending = PendingCompletion::None;
     QColor m_whitespace_color;
     bool m_show_whitespace = false;

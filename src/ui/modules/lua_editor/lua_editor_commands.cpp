@@ -327,6 +327,7 @@ void LuaEditor::bind_shortcuts()
             }
         }
         const auto command = b.command;
-        bind_shortcut(this, id, [this, command] { (this->*command)(); }, b.context);
+        bind_shortcut(
+            this, id, [this, command] { (this->*command)(); }, b.context);
     }
 }

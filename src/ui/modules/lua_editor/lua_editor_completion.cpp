@@ -44,7 +44,8 @@ void LuaEditor::set_up_api_words()
 
 void LuaEditor::set_up_completion()
 {
-    const completion_data::Items data = completion_data::read_items(completion_data::default_path());
+    const completion_data::Items data =
+        completion_data::read_items(completion_data::default_path());
     if (!data.error.isEmpty())
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Failed to load completion items: ") + data.error;

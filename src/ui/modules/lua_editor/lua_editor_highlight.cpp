@@ -2,8 +2,8 @@
 
 #include "ui/skin/skin_manager.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace {
 
@@ -79,8 +79,8 @@ void LuaEditor::highlight_word()
 
     const int first_visible = int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisibleLine()));
     const int on_screen = int(SendScintilla(SCI_LINESONSCREEN));
-    const int last_visible = int(
-        SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisibleLine() + qMax(on_screen, 1)));
+    const int last_visible =
+        int(SendScintilla(SCI_DOCLINEFROMVISIBLE, firstVisibleLine() + qMax(on_screen, 1)));
     const int first = qMax(0, first_visible - HIGHLIGHT_MARGIN_LINES);
     const int last = qMin(lines() - 1, last_visible + HIGHLIGHT_MARGIN_LINES);
     const int start = line_start(first);
@@ -122,9 +122,8 @@ void LuaEditor::paint_whitespace_marks()
         painter.setPen(QPen(m_whitespace_color, 1));
         const int width = viewport()->width();
         const int first_display = firstVisibleLine();
-        const int end_display =
-            qMin(first_display + int(SendScintilla(SCI_LINESONSCREEN)) + 1,
-                 int(SendScintilla(SCI_VISIBLEFROMDOCLINE, lines())));
+        const int end_display = qMin(first_display + int(SendScintilla(SCI_LINESONSCREEN)) + 1,
+                                     int(SendScintilla(SCI_VISIBLEFROMDOCLINE, lines())));
         const int space = int(SendScintilla(SCI_TEXTWIDTH, 0UL, " "));
         int previous_line = -1;
         for (int display = first_display; display < end_display; ++display) {

@@ -15,9 +15,9 @@ long scintilla_color(const QColor &c)
 }
 
 constexpr int FOLD_MARKERS[] = {
-    QsciScintillaBase::SC_MARKNUM_FOLDER,     QsciScintillaBase::SC_MARKNUM_FOLDEROPEN,
-    QsciScintillaBase::SC_MARKNUM_FOLDERSUB,  QsciScintillaBase::SC_MARKNUM_FOLDERTAIL,
-    QsciScintillaBase::SC_MARKNUM_FOLDEREND,  QsciScintillaBase::SC_MARKNUM_FOLDEROPENMID,
+    QsciScintillaBase::SC_MARKNUM_FOLDER,        QsciScintillaBase::SC_MARKNUM_FOLDEROPEN,
+    QsciScintillaBase::SC_MARKNUM_FOLDERSUB,     QsciScintillaBase::SC_MARKNUM_FOLDERTAIL,
+    QsciScintillaBase::SC_MARKNUM_FOLDEREND,     QsciScintillaBase::SC_MARKNUM_FOLDEROPENMID,
     QsciScintillaBase::SC_MARKNUM_FOLDERMIDTAIL,
 };
 
@@ -52,8 +52,8 @@ void LuaEditor::apply_theme()
     setMarginsFont(code_font);
     // The line-number margin follows the font's width.
     setMarginWidth(0, QStringLiteral("00000"));
-    setStyleSheet(QStringLiteral("QsciScintilla { border: none; background: %1; }")
-                      .arg(theme.background));
+    setStyleSheet(
+        QStringLiteral("QsciScintilla { border: none; background: %1; }").arg(theme.background));
     restyle();
 
     // Settings made while the component was still applying the lexer can be overridden by it;

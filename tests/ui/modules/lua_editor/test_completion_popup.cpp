@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace {
 
 const char *COMPLETIONS = R"json({
@@ -132,16 +131,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("choose"); // name of the entry to choose
         QTest::addColumn<QString>("after");
-        QTest::newRow("function with args") << "x = |" << "touch.t" << "touch.tap"
+        QTest::newRow("function with args") << "x = |"
+                                            << "touch.t"
+                                            << "touch.tap"
                                             << "x = touch.tap(x, y)|";
-        QTest::newRow("function without args") << "|" << "Pa" << "Pairs" << "Pairs()|";
-        QTest::newRow("value member") << "|" << "stri" << "stringx" << "stringx|";
-        QTest::newRow("keyword") << "|" << "lo" << "local" << "local|";
-        QTest::newRow("template under a tab") << "\t|" << "fo" << "fori"
+        QTest::newRow("function without args") << "|"
+                                               << "Pa"
+                                               << "Pairs"
+                                               << "Pairs()|";
+        QTest::newRow("value member") << "|"
+                                      << "stri"
+                                      << "stringx"
+                                      << "stringx|";
+        QTest::newRow("keyword") << "|"
+                                 << "lo"
+                                 << "local"
+                                 << "local|";
+        QTest::newRow("template under a tab") << "\t|"
+                                              << "fo"
+                                              << "fori"
                                               << "\tfor i = 1, 10 do\n\t    |\n\tend";
-        QTest::newRow("template without mark") << "  |" << "tapx" << "tapxy"
+        QTest::newRow("template without mark") << "  |"
+                                               << "tapx"
+                                               << "tapxy"
                                                << "  touch.tap(x, y)|";
-        QTest::newRow("replaces only the word") << "a = (|)" << "pc" << "pcall"
+        QTest::newRow("replaces only the word") << "a = (|)"
+                                                << "pc"
+                                                << "pcall"
                                                 << "a = (pcall(f, ...)|)";
     }
     void choosing_inserts()
@@ -239,8 +255,8 @@ private Q_SLOTS:
     void missing_file_means_no_popup()
     {
         QFile::remove(m_base.filePath(QStringLiteral("data/editor/completions.json")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Completions file not found: ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[LuaEditor\\] Completions file not found: ")));
         Shown s;
         QVERIFY(s.popup()->items().isEmpty());
         QTest::keyClicks(s.editor, QStringLiteral("pr"));
@@ -256,10 +272,11 @@ private Q_SLOTS:
                                      " {'name': 'pairs', 'args': {'x': 1}}, {'name': 'pcall'}],"
                                      " 'libs': 'oops'}")
                               .replace('\'', '"'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[LuaEditor\\] Failed to load completions: ")));
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed to load completions: ")));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed to load completion items: ")));
+                             QRegularExpression(QStringLiteral(
+                                 "^\\[LuaEditor\\] Failed to load completion items: ")));
         Shown s;
         QTest::keyClicks(s.editor, QStringLiteral("p"));
         QTRY_VERIFY(s.popup()->isVisible());
@@ -269,8 +286,10 @@ private Q_SLOTS:
     void not_json_leaves_an_editor_that_works()
     {
         write_completions(QByteArray("\xFF\xFE garbage {{{"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Failed")));
         Shown s;
         QTest::keyClicks(s.editor, QStringLiteral("(x"));
         QCOMPARE(s.editor->text(), QStringLiteral("(x)"));

@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QtTest>
 
-
 namespace {
 
 using Shown = ShownEditor;
@@ -61,25 +60,60 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("after");
-        QTest::newRow("pair wraps a selection") << "«abc»" << "(" << "(«abc»)";
-        QTest::newRow("pair without selection") << "|" << "(" << "(|)";
-        QTest::newRow("brace pair") << "x|" << "{" << "x{|}";
-        QTest::newRow("closer steps over") << "(|)" << ")" << "()|";
-        QTest::newRow("bracket steps over") << "[|]" << "]" << "[]|";
-        QTest::newRow("closer typed elsewhere") << "a|" << ")" << "a)|";
-        QTest::newRow("backspace deletes a pair") << "(|)" << "Backspace" << "|";
-        QTest::newRow("backspace deletes quotes") << "'|'" << "Backspace" << "|";
-        QTest::newRow("backspace mismatched") << "(|]" << "Backspace" << "|]";
-        QTest::newRow("quote before a quote") << "|\"" << "\"" << "\"|\"\"";
-        QTest::newRow("tab inserts a tab") << "a|b" << "Tab" << "a\t|b";
-        QTest::newRow("tab indents a selection") << "«ab\ncd»" << "Tab" << "    ab\n    cd";
-        QTest::newRow("shift+tab removes a tab") << "\t|x" << "Shift+Tab" << "|x";
-        QTest::newRow("shift+tab keeps two spaces") << "  |x" << "Shift+Tab" << "  |x";
-        QTest::newRow("shift+tab removes four spaces") << "      |x" << "Shift+Tab" << "  |x";
-        QTest::newRow("comment indented line") << "    x| = 1" << "Ctrl+/" << "--    x = 1";
-        QTest::newRow("uncomment keeps the space") << "    -- x|" << "Ctrl+/" << "     x";
-        QTest::newRow("comment lines to column 0 of the last")
-            << "«a\n  b\n»c" << "Ctrl+/" << "--a\n--  b\n--c";
+        QTest::newRow("pair wraps a selection") << "«abc»"
+                                                << "("
+                                                << "(«abc»)";
+        QTest::newRow("pair without selection") << "|"
+                                                << "("
+                                                << "(|)";
+        QTest::newRow("brace pair") << "x|"
+                                    << "{"
+                                    << "x{|}";
+        QTest::newRow("closer steps over") << "(|)"
+                                           << ")"
+                                           << "()|";
+        QTest::newRow("bracket steps over") << "[|]"
+                                            << "]"
+                                            << "[]|";
+        QTest::newRow("closer typed elsewhere") << "a|"
+                                                << ")"
+                                                << "a)|";
+        QTest::newRow("backspace deletes a pair") << "(|)"
+                                                  << "Backspace"
+                                                  << "|";
+        QTest::newRow("backspace deletes quotes") << "'|'"
+                                                  << "Backspace"
+                                                  << "|";
+        QTest::newRow("backspace mismatched") << "(|]"
+                                              << "Backspace"
+                                              << "|]";
+        QTest::newRow("quote before a quote") << "|\""
+                                              << "\""
+                                              << "\"|\"\"";
+        QTest::newRow("tab inserts a tab") << "a|b"
+                                           << "Tab"
+                                           << "a\t|b";
+        QTest::newRow("tab indents a selection") << "«ab\ncd»"
+                                                 << "Tab"
+                                                 << "    ab\n    cd";
+        QTest::newRow("shift+tab removes a tab") << "\t|x"
+                                                 << "Shift+Tab"
+                                                 << "|x";
+        QTest::newRow("shift+tab keeps two spaces") << "  |x"
+                                                    << "Shift+Tab"
+                                                    << "  |x";
+        QTest::newRow("shift+tab removes four spaces") << "      |x"
+                                                       << "Shift+Tab"
+                                                       << "  |x";
+        QTest::newRow("comment indented line") << "    x| = 1"
+                                               << "Ctrl+/"
+                                               << "--    x = 1";
+        QTest::newRow("uncomment keeps the space") << "    -- x|"
+                                                   << "Ctrl+/"
+                                                   << "     x";
+        QTest::newRow("comment lines to column 0 of the last") << "«a\n  b\n»c"
+                                                               << "Ctrl+/"
+                                                               << "--a\n--  b\n--c";
     }
     void key_handling()
     {
@@ -99,22 +133,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("after");
-        QTest::newRow("duplicate") << "a|b\nc" << "editor.duplicate_line" << "ab\na|b\nc";
-        QTest::newRow("duplicate last line") << "x\na|b" << "editor.duplicate_line" << "x\nab\na|b";
-        QTest::newRow("delete line") << "a\nb|b\nc" << "editor.delete_line" << "a\n|c";
-        QTest::newRow("join") << "|a\n   b\nc" << "editor.join_lines" << "a| b\nc";
-        QTest::newRow("join on the last line") << "a\n|b" << "editor.join_lines" << "a\n|b";
-        QTest::newRow("move last line up") << "a\n|b" << "editor.move_line_up" << "|b\na";
-        QTest::newRow("move first line up") << "|a\nb" << "editor.move_line_up" << "|a\nb";
-        QTest::newRow("move down") << "x|a\nb\nc" << "editor.move_line_down" << "b\nx|a\nc";
-        QTest::newRow("move down to the end") << "a\n|b\nc" << "editor.move_line_down" << "a\nc\n|b";
-        QTest::newRow("select line") << "a\nb|c\nd" << "editor.select_line" << "a\n«bc\n»d";
-        QTest::newRow("toggle comment") << "x|" << "editor.toggle_comment" << "--x";
+        QTest::newRow("duplicate") << "a|b\nc"
+                                   << "editor.duplicate_line"
+                                   << "ab\na|b\nc";
+        QTest::newRow("duplicate last line") << "x\na|b"
+                                             << "editor.duplicate_line"
+                                             << "x\nab\na|b";
+        QTest::newRow("delete line") << "a\nb|b\nc"
+                                     << "editor.delete_line"
+                                     << "a\n|c";
+        QTest::newRow("join") << "|a\n   b\nc"
+                              << "editor.join_lines"
+                              << "a| b\nc";
+        QTest::newRow("join on the last line") << "a\n|b"
+                                               << "editor.join_lines"
+                                               << "a\n|b";
+        QTest::newRow("move last line up") << "a\n|b"
+                                           << "editor.move_line_up"
+                                           << "|b\na";
+        QTest::newRow("move first line up") << "|a\nb"
+                                            << "editor.move_line_up"
+                                            << "|a\nb";
+        QTest::newRow("move down") << "x|a\nb\nc"
+                                   << "editor.move_line_down"
+                                   << "b\nx|a\nc";
+        QTest::newRow("move down to the end") << "a\n|b\nc"
+                                              << "editor.move_line_down"
+                                              << "a\nc\n|b";
+        QTest::newRow("select line") << "a\nb|c\nd"
+                                     << "editor.select_line"
+                                     << "a\n«bc\n»d";
+        QTest::newRow("toggle comment") << "x|"
+                                        << "editor.toggle_comment"
+                                        << "--x";
         // The component's convention: the caret lands beside the brace, outside the pair.
-        QTest::newRow("go to closing bracket") << "|(ab)" << "editor.goto_bracket" << "(ab)|";
-        QTest::newRow("go to opening bracket") << "x = {1}|" << "editor.goto_bracket" << "x = |{1}";
-        QTest::newRow("no bracket at the caret") << "a|b" << "editor.goto_bracket" << "a|b";
-        QTest::newRow("unindent") << "\t|x" << "editor.unindent" << "|x";
+        QTest::newRow("go to closing bracket") << "|(ab)"
+                                               << "editor.goto_bracket"
+                                               << "(ab)|";
+        QTest::newRow("go to opening bracket") << "x = {1}|"
+                                               << "editor.goto_bracket"
+                                               << "x = |{1}";
+        QTest::newRow("no bracket at the caret") << "a|b"
+                                                 << "editor.goto_bracket"
+                                                 << "a|b";
+        QTest::newRow("unindent") << "\t|x"
+                                  << "editor.unindent"
+                                  << "|x";
     }
     void commands()
     {
@@ -392,10 +456,10 @@ private Q_SLOTS:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
                                 e->viewport()->mapToGlobal(QPoint(20, 10)));
         QApplication::sendEvent(e->viewport(), &event);
-        QCOMPARE(seen, (QStringList{"撤销", "重做(off)", "-", "剪切(off)", "复制(off)", "粘贴", "-",
-                                    "全选", "-",
-                                    "行操作[上移行 Ctrl+Shift+Up,下移行 Ctrl+Shift+Down]",
-                                    "书签[切换书签 Ctrl+M,下一个书签 F2,上一个书签 Shift+F2]"}));
+        QCOMPARE(seen,
+                 (QStringList{"撤销", "重做(off)", "-", "剪切(off)", "复制(off)", "粘贴", "-",
+                              "全选", "-", "行操作[上移行 Ctrl+Shift+Up,下移行 Ctrl+Shift+Down]",
+                              "书签[切换书签 Ctrl+M,下一个书签 F2,上一个书签 Shift+F2]"}));
     }
 };
 

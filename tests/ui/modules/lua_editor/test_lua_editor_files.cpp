@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(editor.file_path(), in);
         QVERIFY(!editor.is_modified());
         QVERIFY(!editor.isUndoAvailable()); // nothing to undo back to an empty editor
-        QVERIFY(modified.isEmpty());         // unmodified before and after the load
+        QVERIFY(modified.isEmpty());        // unmodified before and after the load
 
         editor.insertAt(QStringLiteral("-- x\n"), 0, 0);
         QVERIFY(editor.is_modified());
@@ -107,8 +107,8 @@ private Q_SLOTS:
         LuaEditor editor;
         editor.setText(QStringLiteral("kept text"));
         editor.set_file_path(QStringLiteral("/kept/path.lua"));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Load file error: .+")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[LuaEditor\\] Load file error: .+")));
         QVERIFY(!editor.load_file(target));
         QCOMPARE(editor.text(), QStringLiteral("kept text"));
         QCOMPARE(editor.file_path(), QStringLiteral("/kept/path.lua"));
@@ -138,8 +138,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(QDir(path(QStringLiteral("proj"))).removeRecursively());
         }
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[LuaEditor\\] Save file error: .+")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[LuaEditor\\] Save file error: .+")));
         QVERIFY(!editor.save_file());
         QVERIFY(editor.is_modified());
         QCOMPARE(editor.file_path(), file);
