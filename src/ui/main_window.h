@@ -27,8 +27,7 @@ class MainWindow : public QMainWindow
 
 public:
     // How much of the window is built before it is first shown.
-    enum class Startup
-    {
+    enum class Startup {
         Complete, // everything at construction
         Staged,   // the frame first; the modules, the picker and the Lua host right after the
                   // first paint, or as soon as anything needs them

@@ -160,20 +160,11 @@ void CodeThemeManager::register_theme(const CodeTheme &theme)
     m_themes << theme;
 }
 
-void CodeThemeManager::add_listener(const void *key, Listener fn)
-{
-    m_listeners.add(key, std::move(fn));
-}
+void CodeThemeManager::add_listener(const void *key, Listener fn) { m_listeners.add(key, std::move(fn)); }
 
-void CodeThemeManager::remove_listener(const void *key)
-{
-    m_listeners.remove(key);
-}
+void CodeThemeManager::remove_listener(const void *key) { m_listeners.remove(key); }
 
-bool CodeThemeManager::has_listener(const void *key) const
-{
-    return m_listeners.contains(key);
-}
+bool CodeThemeManager::has_listener(const void *key) const { return m_listeners.contains(key); }
 
 void CodeThemeManager::notify_listeners()
 {

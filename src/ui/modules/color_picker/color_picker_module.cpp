@@ -81,8 +81,8 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     right_layout->addWidget(m_color, 1);
     right_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Wide enough for the column's own rows plus a vertical scroll bar, within 280..500.
-    const int content =
-        right->minimumSizeHint().width() + right_scroll->verticalScrollBar()->sizeHint().width();
+    const int content = right->minimumSizeHint().width() +
+                        right_scroll->verticalScrollBar()->sizeHint().width();
     right_scroll->setMinimumWidth(std::clamp(content, 280, 500));
 
     m_splitter->addWidget(left);
