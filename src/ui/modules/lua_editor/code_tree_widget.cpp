@@ -2,13 +2,13 @@
 
 #include "core/outline/lua_parser.h"
 #include "ui/modules/lua_editor/background_outline.h"
+#include "ui/modules/lua_editor/outline_tree.h"
 #include "ui/skin/skin_manager.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,20 +23,6 @@ QByteArray editor_bytes(const QsciScintilla *editor)
                           bytes.data());
     bytes.resize(int(length));
     return bytes;
-}
-
-QTreeWidgetItem *make_group(const QString &text, const QList<QTreeWidgetItem *> &entries)
-{
-    auto *group = new QTreeWidgetItem(QStringList{text});
-    group->addChildren(entries);
-    return group;
-}
-
-QTreeWidgetItem *make_entry(const QString &text, int line)
-{
-    auto *item = new QTreeWidgetItem(QStringList{text});
-    item->setData(0, Qt::UserRole, line);
-    return item;
 }
 
 } // namespace
@@ -146,44 +132,8 @@ void CodeTreeWidget::show_symbols(const QList<CodeSymbol> &symbols)
 
 void CodeTreeWidget::rebuild_tree()
 {
-    const int scrolled = m_tree->verticalScrollBar()->value();
     m_tree->setUpdatesEnabled(false);
-    m_tree->clear();
-
-    QList<QTreeWidgetItem *> modules;
-    QList<QTreeWidgetItem *> functions;
-    QList<QTreeWidgetItem *> tables;
-    for (const CodeSymbol &s : std::as_const(m_symbols)) {
-        switch (s.type) {
-        case SymbolType::MODULE:
-            modules << make_entry(QStringLiteral("  ") + s.name, s.line);
-            break;
-        case SymbolType::FUNCTION:
-            functions << make_entry(QStringLiteral("🌐 ") + s.name, s.line);
-            break;
-        case SymbolType::LOCAL_FUNCTION:
-            functions << make_entry(QStringLiteral("🔒 ") + s.name, s.line);
-            break;
-        case SymbolType::TABLE:
-            tables << make_entry(QStringLiteral("  ") + s.name, s.line);
-            break;
-        case SymbolType::LOCAL_VAR:
-        case SymbolType::GLOBAL_VAR:
-            break;
-        }
-    }
-    QList<QTreeWidgetItem *> groups;
-    if (!modules.isEmpty())
-        groups << make_group(QStringLiteral("📦 模块引用"), modules);
-    if (!functions.isEmpty())
-        groups << make_group(QStringLiteral("📝 函数"), functions);
-    if (!tables.isEmpty())
-        groups << make_group(QStringLiteral("📋 表/变量"), tables);
-    m_tree->addTopLevelItems(groups);
-    for (QTreeWidgetItem *group : std::as_const(groups))
-        group->setExpanded(true);
-
-    m_tree->verticalScrollBar()->setValue(scrolled);
+    outline_tree::apply(m_tree, m_symbols);
     m_tree->setUpdatesEnabled(true);
 }
 

@@ -18,18 +18,6 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// Fills [x, x + width) of `rows` rows from y with one colour, clipped to the image.
-void fill_rows(QImage &image, int x, int y, int width, int rows, QRgb color)
-{
-    const int x0 = qMax(0, x);
-    const int x1 = qMin(image.width(), x + width);
-    const int y1 = qMin(image.height(), y + rows);
-    for (int row = qMax(0, y); row < y1; ++row) {
-        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(row));
-        std::fill(line + x0, line + qMax(x0, x1), color);
-    }
-}
-
 } // namespace
 
 MiniMap::MiniMap(QWidget *parent) : ThemedWidget(parent)
@@ -44,10 +32,7 @@ MiniMap::MiniMap(QWidget *parent) : ThemedWidget(parent)
     connect(&m_update_timer, &QTimer::timeout, this, &MiniMap::run_update);
     m_continue_timer.setSingleShot(true);
     m_continue_timer.setInterval(0);
-    connect(&m_continue_timer, &QTimer::timeout, this, [this] {
-        m_picture_dirty = true;
-        update();
-    });
+    connect(&m_continue_timer, &QTimer::timeout, this, &MiniMap::continue_picture);
 
     code_theme_manager().add_listener(this, [this] { on_theme_changed(); });
 }
@@ -78,6 +63,7 @@ void MiniMap::set_editor(QsciScintilla *editor)
                 const long line = m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION,
                                                           static_cast<unsigned long>(position));
                 m_cache.text_modified(int(line), lines_added);
+                m_picture.cancel();
             });
         m_connections << connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
                                  &MiniMap::view_scrolled);
@@ -99,8 +85,7 @@ void MiniMap::set_editor(QsciScintilla *editor)
 
 double MiniMap::scale() const
 {
-    const double needed = double(m_total_lines) * LINE_HEIGHT;
-    return needed > height() ? height() / needed : 1.0;
+    return MiniMapPicture::scale_for(m_total_lines, height());
 }
 
 void MiniMap::view_scrolled()
@@ -119,7 +104,11 @@ void MiniMap::schedule_update()
 void MiniMap::run_update()
 {
     recompute_visible_range();
-    m_picture_dirty = true;
+    // After a scroll with nothing restyled only the band moves: the picture stays.
+    m_cache.set_usable_width(width() - 4);
+    m_cache.sync();
+    if (m_cache.take_changes())
+        m_picture_dirty = true;
     update();
 }
 
@@ -145,8 +134,7 @@ QList<MiniMap::Block> MiniMap::line_blocks(int line)
     if (line < 0 || line >= m_cache.line_count())
         return blocks;
     m_cache.build(line);
-    QRgb colors[256];
-    fill_colors(colors);
+    const std::array<QRgb, 256> colors = style_colors();
     for (const MiniMapBlock &b : m_cache.blocks(line)) {
         const QRgb rgb =
             b.style == MiniMapBlock::NO_STYLE ? FALLBACK_COLOR.rgb() : colors[b.style & 0xFF];
@@ -155,76 +143,50 @@ QList<MiniMap::Block> MiniMap::line_blocks(int line)
     return blocks;
 }
 
-void MiniMap::fill_colors(QRgb *colors) const
+std::array<QRgb, 256> MiniMap::style_colors() const
 {
+    std::array<QRgb, 256> colors;
     const QsciLexer *lexer = m_editor ? m_editor->lexer() : nullptr;
     for (int style = 0; style < 256; ++style) {
         const QColor c = lexer ? lexer->color(style) : QColor();
-        colors[style] = (c.isValid() ? c : FALLBACK_COLOR).rgb();
+        colors[size_t(style)] = (c.isValid() ? c : FALLBACK_COLOR).rgb();
     }
+    return colors;
 }
 
-void MiniMap::render_picture()
+void MiniMap::start_picture()
 {
     m_picture_dirty = false;
-    m_more_to_build = false;
-    if (m_picture.size() != size())
-        m_picture = QImage(size(), QImage::Format_RGB32);
-    m_picture.fill(QColor(code_theme_manager().background()));
-    if (!m_editor || m_picture.isNull())
-        return;
-
     m_cache.set_usable_width(width() - 4);
     m_cache.sync();
-    const int total = m_cache.line_count();
-    const double s = scale();
-    const double row = LINE_HEIGHT * s;
-    const int rows = qMax(1, int(std::floor(row)));
-    QRgb colors[256];
-    fill_colors(colors);
-
-    // What is on screen is built first, whatever the budget.
-    for (int line = m_first_visible; line < qMin(m_visible_end, total); ++line)
+    m_cache.take_changes();
+    // What is on screen is built first, so the lines in view are right in every slice.
+    for (int line = m_first_visible; line < qMin(m_visible_end, m_cache.line_count()); ++line)
         m_cache.build(line);
+    m_picture.start(size(), m_cache.line_count(), QColor(code_theme_manager().background()).rgb(),
+                    style_colors(), FALLBACK_COLOR.rgb());
+    if (!m_picture.advance(m_cache))
+        m_continue_timer.start();
+}
 
-    int budget = BUILD_BUDGET;
-    for (int line = 0; line < total; ++line) {
-        const int y = int(std::floor(line * row));
-        if (y >= height())
-            break;
-        if (m_cache.state(line) != MiniMapLineCache::State::FRESH) {
-            if (budget > 0) {
-                m_cache.build(line);
-                --budget;
-            } else {
-                m_more_to_build = true;
-            }
-        }
-        if (m_cache.state(line) == MiniMapLineCache::State::MISSING)
-            continue;
-        for (const MiniMapBlock &b : m_cache.blocks(line)) {
-            int x = b.x;
-            int w = b.width;
-            if (s < 1.0) {
-                x = int(std::floor(x * s));
-                w = qMax(1, int(std::floor(w * s)));
-            }
-            const QRgb rgb =
-                b.style == MiniMapBlock::NO_STYLE ? FALLBACK_COLOR.rgb() : colors[b.style & 0xFF];
-            fill_rows(m_picture, x, y, w, rows, rgb);
-        }
-    }
-    if (m_more_to_build)
+void MiniMap::continue_picture()
+{
+    if (m_picture.advance(m_cache))
+        update();
+    else
         m_continue_timer.start();
 }
 
 void MiniMap::paintEvent(QPaintEvent *)
 {
     recompute_visible_range();
-    if (m_picture_dirty || m_picture.size() != size() || !m_cache.fits_editor())
-        render_picture();
+    if (m_picture_dirty || !m_cache.fits_editor())
+        start_picture();
     QPainter painter(this);
-    painter.drawImage(0, 0, m_picture);
+    const QImage &image = m_picture.image();
+    if (image.size() != size())
+        painter.fillRect(rect(), QColor(code_theme_manager().background()));
+    painter.drawImage(0, 0, image);
 
     if (m_first_visible < m_visible_end) {
         const double row = row_height();

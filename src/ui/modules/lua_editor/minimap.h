@@ -2,11 +2,11 @@
 
 #include "ui/base/themed_widget.h"
 #include "ui/modules/lua_editor/minimap_line_cache.h"
+#include "ui/modules/lua_editor/minimap_picture.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
-#include <QImage>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -20,21 +20,19 @@
 //
 // Works on any QsciScintilla and reads its styles and colours from it. Typing never waits for the
 // picture: edits are folded into one update 50 ms after the last one, only the touched and
-// restyled lines are rebuilt, and a large rebuild (a document just opened) is spread over several
-// turns of the event loop. After a document is swapped into the editor (a shared view), the next
-// update notices it and starts over.
+// restyled lines are rebuilt, and the picture is painted in slices of a few milliseconds behind
+// the one shown (MiniMapPicture). A document swapped into the editor (a shared view) is noticed
+// and pictured anew.
 class MiniMap : public ThemedWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int DEFAULT_WIDTH = 80;
-    static constexpr int LINE_HEIGHT = 2;
+    static constexpr int LINE_HEIGHT = MiniMapPicture::LINE_HEIGHT;
     static constexpr double CHAR_WIDTH_PX = MiniMapLineCache::CHAR_WIDTH_PX;
     static constexpr int MIN_HEIGHT = 100;
     static constexpr int UPDATE_DELAY_MS = 50;
-    // Lines built in one painting pass beyond those on screen.
-    static constexpr int BUILD_BUDGET = 5000;
     static inline const QColor FALLBACK_COLOR = QColor(0xAB, 0xB2, 0xBF);
 
     struct Block
@@ -60,8 +58,8 @@ public:
     double scale() const;
     // The blocks of a document line with their colours, as painted.
     QList<Block> line_blocks(int line);
-    // Whether lines are still waiting to be built after the last painting pass.
-    bool is_building() const { return m_more_to_build; }
+    // Whether a new picture is still being painted (in slices) behind the one shown.
+    bool is_building() const { return m_picture.in_progress(); }
 
 Q_SIGNALS:
     // The line the editor should show first.
@@ -83,8 +81,9 @@ private:
     void run_update();
     void recompute_visible_range();
     void go_to(int y);
-    void render_picture();
-    void fill_colors(QRgb *colors) const;
+    void start_picture();
+    void continue_picture();
+    std::array<QRgb, 256> style_colors() const;
     double row_height() const { return LINE_HEIGHT * scale(); }
 
     QPointer<QsciScintilla> m_editor;
@@ -96,7 +95,6 @@ private:
     int m_first_visible = 0;
     int m_visible_end = 0;
     bool m_dragging = false;
-    QImage m_picture;
+    MiniMapPicture m_picture;
     bool m_picture_dirty = true;
-    bool m_more_to_build = false;
 };

@@ -93,6 +93,7 @@ void MiniMapLineCache::reset()
     m_restyle_from = 0;
     m_shifts = 0;
     m_reset_pending = false;
+    m_changed = true;
 }
 
 void MiniMapLineCache::set_usable_width(int width)
@@ -102,11 +103,13 @@ void MiniMapLineCache::set_usable_width(int width)
     m_usable_width = width;
     for (Entry &entry : m_lines)
         entry = Entry();
+    m_changed = true;
 }
 
 void MiniMapLineCache::text_modified(int line, int lines_added)
 {
     m_restyle_from = qMin(m_restyle_from, line);
+    m_changed = true;
     if (m_reset_pending || line < 0 || line >= m_lines.size()) {
         m_reset_pending = true;
         return;
@@ -140,10 +143,19 @@ void MiniMapLineCache::sync()
                            ? int(m_lines.size())
                            : int(send(m_editor, Sci::SCI_LINEFROMPOSITION, styled_end));
     for (int line = qMax(0, m_restyle_from); line < qMin<int>(styled, m_lines.size()); ++line) {
-        if (m_lines[line].state == State::FRESH)
+        if (m_lines[line].state == State::FRESH) {
             m_lines[line].state = State::STALE;
+            m_changed = true;
+        }
     }
     m_restyle_from = styled;
+}
+
+bool MiniMapLineCache::take_changes()
+{
+    const bool changed = m_changed;
+    m_changed = false;
+    return changed;
 }
 
 bool MiniMapLineCache::fits_editor() const

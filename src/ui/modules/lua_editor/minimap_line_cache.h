@@ -54,6 +54,10 @@ public:
     // Whether the editor still holds the document, lexer and line count the cache was made for.
     bool fits_editor() const;
 
+    // Whether any line was forgotten or marked stale since the last call: the picture needs
+    // painting again.
+    bool take_changes();
+
     int line_count() const { return int(m_lines.size()); }
     State state(int line) const { return m_lines[line].state; }
     const QList<MiniMapBlock> &blocks(int line) const { return m_lines[line].blocks; }
@@ -80,6 +84,7 @@ private:
     int m_restyle_from = 0;
     int m_shifts = 0;
     bool m_reset_pending = true;
+    bool m_changed = true;
     long m_document = 0;
     const void *m_lexer = nullptr;
 };

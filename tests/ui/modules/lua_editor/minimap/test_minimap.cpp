@@ -320,17 +320,19 @@ private Q_SLOTS:
         QCOMPARE(f.blocks(1), QStringLiteral("2+3:comment"));
     }
 
-    void large_document_is_built_in_passes()
+    void large_document_is_painted_in_slices()
     {
-        Fixture f(numbered_lines(2 * MiniMap::BUILD_BUDGET + 100), 800);
-        // Settling waited for every pass; new text, painted at once (here forced by a resize),
-        // gets one pass now and the rest in later turns of the event loop.
-        f.editor->setText(numbered_lines(3 * MiniMap::BUILD_BUDGET));
+        Fixture f(numbered_lines(100), 800);
+        const QImage before = f.map->grab().toImage();
+        f.editor->setText(numbered_lines(100000));
+        // Painted at once (here forced by a resize): one slice now, the rest in later turns of the
+        // event loop, with the previous picture shown meanwhile.
         f.map->resize(f.map->width(), f.map->height() - 1);
         f.map->repaint();
         QVERIFY(f.map->is_building());
-        QTRY_VERIFY(!f.map->is_building());
-        QVERIFY(!f.map->line_blocks(3 * MiniMap::BUILD_BUDGET - 1).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.map->is_building(), 20000);
+        QVERIFY(!f.map->line_blocks(99999).isEmpty());
+        QVERIFY(f.map->grab().toImage() != before);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
@@ -72,6 +73,53 @@ private Q_SLOTS:
         pane.clear();
         QCOMPARE(pane.tree()->topLevelItemCount(), 0);
         QVERIFY(pane.symbols().isEmpty());
+    }
+
+    // Updates touch only what changed: entries keep their items, lines follow, a collapsed group
+    // stays collapsed.
+    void updates_keep_what_did_not_change()
+    {
+        CodeTreeWidget pane;
+        pane.update_symbols(SAMPLE);
+        QTreeWidget *tree = pane.tree();
+        QTreeWidgetItem *functions = tree->topLevelItem(1);
+        QTreeWidgetItem *start = functions->child(0);
+        QTreeWidgetItem *tick = functions->child(1);
+        tree->topLevelItem(2)->setExpanded(false);
+
+        pane.update_symbols(QStringLiteral("\n\nfunction added()\nend\n") + SAMPLE);
+        QCOMPARE(dump(tree), QStringLiteral("📦 模块引用\n"
+                                            "|  json [5]\n"
+                                            "📝 函数\n"
+                                            "|🌐 added [3]\n"
+                                            "|🌐 M.start [8]\n"
+                                            "|🔒 tick [10]\n"
+                                            "📋 表/变量 (closed)\n"
+                                            "|  config [6]\n"
+                                            "|  t [12]"));
+        QCOMPARE(functions->child(1), start);
+        QCOMPARE(functions->child(2), tick);
+
+        // Groups come and go in their fixed order.
+        pane.update_symbols(QStringLiteral("t = {}\nlocal m = require 'm'\n"));
+        QCOMPARE(dump(tree), QStringLiteral("📦 模块引用\n|  m [2]\n📋 表/变量 (closed)\n|  t [1]"));
+        pane.update_symbols(QStringLiteral("function f()\nend\n") + SAMPLE);
+        QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("📝 函数"));
+        QVERIFY(tree->topLevelItem(1)->isExpanded());
+
+        // A large change in the middle of a long group.
+        QString many;
+        for (int i = 0; i < 300; ++i)
+            many += QStringLiteral("function f%1()\nend\n").arg(i);
+        pane.update_symbols(many);
+        QString fewer = many;
+        fewer.replace(QRegularExpression(QStringLiteral("function f1[0-9][0-9]\\(")),
+                      QStringLiteral("function g("));
+        pane.update_symbols(fewer);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 300);
+        QCOMPARE(tree->topLevelItem(0)->child(150)->text(0), QStringLiteral("🌐 g"));
+        QCOMPARE(tree->topLevelItem(0)->child(299)->text(0), QStringLiteral("🌐 f299"));
+        QCOMPARE(tree->topLevelItem(0)->child(299)->data(0, Qt::UserRole).toInt(), 599);
     }
 
     void double_click_on_an_entry_asks_for_its_line()
