@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ui/modules/dialogs/find_replace_dialog.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
-class FindReplaceDialog;
 class QWidget;
 class QsciScintilla;
 

@@ -32,7 +32,7 @@ MiniMap::MiniMap(QWidget *parent) : ThemedWidget(parent)
     connect(&m_update_timer, &QTimer::timeout, this, &MiniMap::run_update);
     m_continue_timer.setSingleShot(true);
     m_continue_timer.setInterval(0);
-    connect(&m_continue_timer, &QTimer::timeout, this, &MiniMap::continue_picture);
+    connect(&m_continue_timer, &QTimer::timeout, this, &MiniMap::continue_work);
 
     code_theme_manager().add_listener(this, [this] { on_theme_changed(); });
 }
@@ -49,6 +49,7 @@ void MiniMap::set_editor(QsciScintilla *editor)
     m_connections.clear();
     m_editor = editor;
     m_cache.attach(editor);
+    m_catch_up.attach(editor);
     if (editor) {
         m_connections << connect(editor, &QsciScintilla::textChanged, this,
                                  &MiniMap::schedule_update);
@@ -56,10 +57,14 @@ void MiniMap::set_editor(QsciScintilla *editor)
                                  &MiniMap::schedule_update);
         m_connections << connect(
             editor, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *, int, int lines_added, int, int, int, int,
-                   int) {
+            [this](int position, int type, const char *, int length, int lines_added, int, int, int,
+                   int, int) {
                 if (!(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) || !m_editor)
                     return;
+                if (type & Sci::SC_MOD_INSERTTEXT)
+                    m_catch_up.text_inserted(position, length, lines_added);
+                else
+                    m_catch_up.text_deleted(position, length);
                 const long line = m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION,
                                                           static_cast<unsigned long>(position));
                 m_cache.text_modified(int(line), lines_added);
@@ -110,6 +115,9 @@ void MiniMap::run_update()
     if (m_cache.take_changes())
         m_picture_dirty = true;
     update();
+    // Styling left to do, or a picture in progress that this update does not replace.
+    if (!m_catch_up.done() || m_picture.in_progress())
+        m_continue_timer.start();
 }
 
 void MiniMap::recompute_visible_range()
@@ -169,8 +177,16 @@ void MiniMap::start_picture()
         m_continue_timer.start();
 }
 
-void MiniMap::continue_picture()
+void MiniMap::continue_work()
 {
+    if (!m_catch_up.done()) {
+        // Styling comes first: the picture that follows it shows the true colours.
+        if (m_catch_up.advance(MiniMapPicture::SLICE_MS))
+            run_update();
+        else
+            m_continue_timer.start();
+        return;
+    }
     if (m_picture.advance(m_cache))
         update();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/themed_widget.h"
+#include "ui/modules/lua_editor/lexer_catch_up.h"
 #include "ui/modules/lua_editor/minimap_line_cache.h"
 #include "ui/modules/lua_editor/minimap_picture.h"
 
@@ -20,9 +21,9 @@
 //
 // Works on any QsciScintilla and reads its styles and colours from it. Typing never waits for the
 // picture: edits are folded into one update 50 ms after the last one, only the touched and
-// restyled lines are rebuilt, and the picture is painted in slices of a few milliseconds behind
-// the one shown (MiniMapPicture). A document swapped into the editor (a shared view) is noticed
-// and pictured anew.
+// restyled lines are rebuilt, the picture is painted in slices of a few milliseconds behind the
+// one shown (MiniMapPicture), and lines the editor has not styled yet are styled in slices too
+// (LexerCatchUp). A document swapped into the editor (a shared view) is noticed and pictured anew.
 class MiniMap : public ThemedWidget
 {
     Q_OBJECT
@@ -58,8 +59,9 @@ public:
     double scale() const;
     // The blocks of a document line with their colours, as painted.
     QList<Block> line_blocks(int line);
-    // Whether a new picture is still being painted (in slices) behind the one shown.
-    bool is_building() const { return m_picture.in_progress(); }
+    // Whether the lexer is still styling lines never shown, or a new picture is still being
+    // painted (in slices) behind the one shown.
+    bool is_building() const { return !m_catch_up.done() || m_picture.in_progress(); }
 
 Q_SIGNALS:
     // The line the editor should show first.
@@ -82,13 +84,14 @@ private:
     void recompute_visible_range();
     void go_to(int y);
     void start_picture();
-    void continue_picture();
+    void continue_work();
     std::array<QRgb, 256> style_colors() const;
     double row_height() const { return LINE_HEIGHT * scale(); }
 
     QPointer<QsciScintilla> m_editor;
     QList<QMetaObject::Connection> m_connections;
     MiniMapLineCache m_cache;
+    LexerCatchUp m_catch_up;
     QTimer m_update_timer;
     QTimer m_continue_timer;
     int m_total_lines = 0;
