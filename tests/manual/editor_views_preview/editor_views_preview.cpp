@@ -22,8 +22,10 @@ int main(int argc, char **argv)
     init_fonts();
 
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("skin"), QStringLiteral("dark or light"), QStringLiteral("name")});
-    parser.addOption({QStringLiteral("theme"), QStringLiteral("editor colour theme"), QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("skin"), QStringLiteral("dark or light"), QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("theme"), QStringLiteral("editor colour theme"), QStringLiteral("name")});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("a Lua file to open"));
     parser.process(app);
     if (parser.isSet(QStringLiteral("skin")))

@@ -115,8 +115,9 @@ void MiniMap::run_update()
     if (m_cache.take_changes())
         m_picture_dirty = true;
     update();
-    // Styling left to do, or a picture in progress that this update does not replace.
-    if (!m_catch_up.done() || m_picture.in_progress())
+    // Styling left to do, or a picture in progress that this update does not replace. A hidden
+    // strip does neither; showing it updates it.
+    if (isVisible() && (!m_catch_up.done() || m_picture.in_progress()))
         m_continue_timer.start();
 }
 
@@ -179,6 +180,8 @@ void MiniMap::start_picture()
 
 void MiniMap::continue_work()
 {
+    if (!isVisible())
+        return;
     if (!m_catch_up.done()) {
         // Styling comes first: the picture that follows it shows the true colours.
         if (m_catch_up.advance(MiniMapPicture::SLICE_MS))
@@ -215,6 +218,12 @@ void MiniMap::paintEvent(QPaintEvent *)
         painter.setPen(edge);
         painter.drawLine(0, y1, 0, y1 + band);
     }
+}
+
+void MiniMap::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    schedule_update();
 }
 
 void MiniMap::resizeEvent(QResizeEvent *event)

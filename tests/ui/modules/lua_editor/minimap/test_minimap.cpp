@@ -334,6 +334,19 @@ private Q_SLOTS:
         QVERIFY(!f.map->line_blocks(99999).isEmpty());
         QVERIFY(f.map->grab().toImage() != before);
     }
+
+    void hidden_strip_waits_until_shown()
+    {
+        Fixture f(numbered_lines(100));
+        f.map->hide();
+        f.editor->setText(numbered_lines(3000));
+        QTest::qWait(MiniMap::UPDATE_DELAY_MS * 4);
+        // The lines below the editor's view are not styled for a strip nobody sees.
+        QVERIFY(f.map->is_building());
+        f.map->show();
+        QTRY_VERIFY(!f.map->is_building());
+        QCOMPARE(Fixture::name(f.map->line_blocks(2999).first().color), QStringLiteral("keyword"));
+    }
 };
 
 QTEST_MAIN(TestMiniMap)
