@@ -38,6 +38,25 @@ const QString SAMPLE = QStringLiteral("local json = require(\"json\")\n"
                                       "end\n"
                                       "local t = {}\n");
 
+// A shown pane beside an editor holding `text`, the pane following the editor.
+struct Following
+{
+    QWidget window;
+    CodeTreeWidget *pane = new CodeTreeWidget;
+    QsciScintilla *editor = new QsciScintilla;
+
+    explicit Following(const QString &text)
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(pane);
+        layout->addWidget(editor);
+        editor->setText(text);
+        pane->set_editor(editor);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
 } // namespace
 
 class TestCodeTreeWidget : public QObject
@@ -137,16 +156,9 @@ private Q_SLOTS:
 
     void follows_the_editor_while_shown()
     {
-        QWidget window;
-        auto *layout = new QHBoxLayout(&window);
-        auto *pane = new CodeTreeWidget;
-        auto *editor = new QsciScintilla;
-        layout->addWidget(pane);
-        layout->addWidget(editor);
-        editor->setText(QStringLiteral("function a()\nend\n"));
-        pane->set_editor(editor);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Following f(QStringLiteral("function a()\nend\n"));
+        CodeTreeWidget *pane = f.pane;
+        QsciScintilla *editor = f.editor;
         QTRY_COMPARE(dump(pane->tree()), QStringLiteral("📝 函数\n|🌐 a [1]"));
 
         // Typing inside a body leaves the outline as it is: the tree is not rebuilt.
@@ -176,24 +188,15 @@ private Q_SLOTS:
 
     void long_documents_reach_the_tree()
     {
-        QWidget window;
-        auto *layout = new QHBoxLayout(&window);
-        auto *pane = new CodeTreeWidget;
-        auto *editor = new QsciScintilla;
-        layout->addWidget(pane);
-        layout->addWidget(editor);
         QString text;
         for (int i = 0; i < 100000; ++i)
             text += i % 100 == 0 ? QStringLiteral("function f%1()\n").arg(i)
                                  : QStringLiteral("x = %1\n").arg(i);
         text += QString(100000, QLatin1Char('y'));
-        editor->setText(text);
-        pane->set_editor(editor);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_COMPARE_WITH_TIMEOUT(pane->symbols().size(), 1000, 20000);
-        QCOMPARE(pane->symbols().last().name, QStringLiteral("f99900"));
-        QCOMPARE(pane->tree()->topLevelItem(0)->childCount(), 1000);
+        Following f(text);
+        QTRY_COMPARE_WITH_TIMEOUT(f.pane->symbols().size(), 1000, 20000);
+        QCOMPARE(f.pane->symbols().last().name, QStringLiteral("f99900"));
+        QCOMPARE(f.pane->tree()->topLevelItem(0)->childCount(), 1000);
     }
 
     void restyles_on_theme_switch()
