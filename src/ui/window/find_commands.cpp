@@ -29,9 +29,11 @@ void FindCommands::show_replace()
 void FindCommands::show_dialog(bool replace_mode)
 {
     QsciScintilla *editor = m_current_editor();
+    if (!editor)
+        return;
     FindReplaceDialog *dialog = ensure_dialog();
     dialog->set_replace_mode(replace_mode);
-    if (editor && editor->hasSelectedText())
+    if (editor->hasSelectedText())
         dialog->set_find_text(editor->selectedText());
     dialog->show();
     dialog->raise();

@@ -13,7 +13,7 @@ class QsciScintilla;
 // The window's find, replace and go-to-line commands against whichever editor is current. It
 // keeps the one find dialog (made on first use, hidden rather than closed) and runs its requests
 // through editor_search on the editor the source names at that moment; with no current editor
-// every command does nothing.
+// every command (and every request from the dialog) does nothing.
 class FindCommands : public QObject
 {
     Q_OBJECT

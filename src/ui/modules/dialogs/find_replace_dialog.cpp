@@ -59,8 +59,6 @@ void FindReplaceDialog::build()
     auto *rows = new QVBoxLayout(this);
     rows->setContentsMargins(12, 12, 12, 12);
     rows->setSpacing(8);
-    // Hidden rows must give their height back when the dialog is fitted to its content.
-    rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     m_find = make_row(rows, new QWidget(this), QStringLiteral("查找:"),
                       QStringLiteral("输入要查找的内容..."), QStringLiteral("findEdit"));

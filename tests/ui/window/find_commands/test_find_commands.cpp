@@ -54,7 +54,12 @@ private Q_SLOTS:
     void dialog_is_made_once_and_takes_the_selection()
     {
         Fixture f;
+        // Without a current editor the commands do nothing.
+        f.current = nullptr;
+        f.commands.show_find();
+        f.commands.goto_line();
         QVERIFY(!f.commands.dialog());
+        f.current = f.editor;
         f.editor->setSelection(2, 0, 2, 5);
         f.commands.show_replace();
         FindReplaceDialog *dialog = f.commands.dialog();
@@ -91,7 +96,6 @@ private Q_SLOTS:
         f.current = nullptr;
         Q_EMIT dialog->find_next(QStringLiteral("v"), false, false, false);
         QCOMPARE(dialog->status_text(), QStringLiteral("已替换 60 处"));
-        f.commands.goto_line();
     }
 
     void goto_line_jumps_to_the_chosen_line()
