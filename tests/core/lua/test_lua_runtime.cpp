@@ -273,6 +273,46 @@ private Q_SLOTS:
         QCOMPARE(eval(rt, "1 + 1"), QVariant(qlonglong(2)));
     }
 
+    // A result that is not text reads as Lua's own tostring gives it.
+    void non_text_maker_results_use_tostring()
+    {
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        rt.set_time_limit_ms(300);
+        const PosList none;
+        QCOMPARE(rt.call_maker(function(rt, "function() return setmetatable({}, "
+                                            "{__tostring = function() return 'T!' end}) end"),
+                               none, {}),
+                 QStringLiteral("T!"));
+        const QString plain = rt.call_maker(function(rt, "function() plain = {} return plain end"),
+                                            none, {});
+        QCOMPARE(plain, eval(rt, "tostring(plain)").toString());
+        QVERIFY2(plain.startsWith(QStringLiteral("table: 0x")), qPrintable(plain));
+        const QString failing = rt.call_maker(
+            function(rt, "function() return setmetatable({}, {__tostring = function() "
+                         "while true do end end}) end"),
+            none, {});
+        QVERIFY2(failing.startsWith(QStringLiteral("Error: ")), qPrintable(failing));
+    }
+
+    // Support scripts may guard the global table; attaching the API still registers it.
+    void attachment_under_a_guarded_global_table()
+    {
+        QTemporaryDir dir;
+        write(dir.path() + "/colorpicker/__keymap_tools_internal.lua",
+              "setmetatable(_G, {__index = function(_, k) error('undefined ' .. k) end, "
+              "__newindex = function(_, k) error('strict ' .. k) end})");
+        LuaScriptRuntime rt(dir.path());
+        rt.set_time_limit_ms(300);
+        LuaScriptRuntime::GlobalTable globals{
+            {"answer", [](LuaArgs &) { return QVariantList{42}; }}};
+        rt.set_bridge(std::make_shared<LuaDynamicObject>("api"), globals);
+        rt.register_global("extra", 7);
+        QCOMPARE(eval(rt, "answer() + extra"), QVariant(qlonglong(49)));
+        QCOMPARE(eval(rt, "type(rawget(_G, '_9cove')) .. type(package['9cove'].callbacks)"),
+                 QVariant(QStringLiteral("userdatatable")));
+    }
+
     void execute_and_load_failures_give_no_value()
     {
         QTemporaryDir dir;
@@ -285,13 +325,19 @@ private Q_SLOTS:
         write(dir.path() + "/ok.lua", "return {name = 'n', list = {1, 2}, f = function() end}");
         QVERIFY(!rt.load_custom_format(dir.path() + "/num.lua"));
         QVERIFY(!rt.load_custom_format(dir.path() + "/bad.lua"));
-        QVERIFY(!rt.load_custom_format(dir.path() + "/cyclic.lua"));
         QVERIFY(!rt.load_custom_format(dir.path() + "/missing.lua"));
-        const auto data = rt.load_custom_format(dir.path() + "/ok.lua");
-        QVERIFY(data);
-        QCOMPARE(data->value("name"), QVariant(QStringLiteral("n")));
-        QCOMPARE(data->value("list").value<LuaTableData>().values(), (QVariantList{1, 2}));
-        QVERIFY(data->value("f").value<LuaFunctionRef>().valid());
+        QString error;
+        QVERIFY(!rt.load_custom_format(dir.path() + "/bad.lua", &error));
+        QVERIFY2(error.contains(QStringLiteral("nope")), qPrintable(error));
+        QVERIFY(!rt.load_custom_format(dir.path() + "/num.lua", &error));
+        QVERIFY2(error.contains(QStringLiteral("number")), qPrintable(error));
+        // The table is handed over as it is; a cycle in it is no reason to refuse it.
+        QVERIFY(rt.load_custom_format(dir.path() + "/cyclic.lua"));
+        const auto table = rt.load_custom_format(dir.path() + "/ok.lua");
+        QVERIFY(table);
+        QCOMPARE(table->get("name"), QVariant(QStringLiteral("n")));
+        QCOMPARE(table->get("list").value<LuaTableRef>().to_list(), (QVariantList{1, 2}));
+        QVERIFY(table->get("f").value<LuaFunctionRef>().valid());
     }
 
     void tables_built_for_lua()
