@@ -113,7 +113,7 @@ private Q_SLOTS:
                           "debug.sethook(co) coroutine.resume(co) while true do end");
         QTest::newRow("coroutine made after removing the hook")
             << QByteArray("debug.sethook() local co = coroutine.create(function() "
-                          "while true do end end) coroutine.resume(co)");
+                          "while true do end end) assert(coroutine.resume(co))");
     }
 
     void endless_code_is_stopped()
@@ -167,6 +167,32 @@ private Q_SLOTS:
         QVERIFY(!run_error(state.get(), code).isEmpty());
         QCOMPARE(eval(state.get(), "collectgarbage() return 'alive'"),
                  QVariant(QStringLiteral("alive")));
+    }
+
+    // The debug library may not reach what C functions rely on.
+    void debug_library_cannot_break_c_functions_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("environment of a C function")
+            << QByteArray("debug.setfenv(io.write, {}) io.write('x')");
+        QTest::newRow("environment of a userdata") << QByteArray(
+            "debug.setfenv(io.stdout, {__close = function() end}) io.stdout:close()");
+        QTest::newRow("local of a C frame") << QByteArray(
+            "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)");
+    }
+
+    void debug_library_cannot_break_c_functions()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state;
+        QVERIFY(!run_error(state.get(), code).isEmpty());
+        QCOMPARE(eval(state.get(), "local t = {3, 1, 2} table.sort(t) return t[1] .. t[3]"),
+                 QVariant(QStringLiteral("13")));
+        // The library keeps working for Lua functions and frames.
+        QCOMPARE(eval(state.get(), "local a = 1 debug.setlocal(1, 1, 41) local u = 0 "
+                                   "local function g() return u end debug.setupvalue(g, 1, 1) "
+                                   "return a + g()"),
+                 QVariant(qlonglong(42)));
     }
 
     // A host call stands for a dialog waiting for the user: only Lua's own time counts.
