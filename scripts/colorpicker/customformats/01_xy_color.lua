@@ -47,14 +47,16 @@ local function whole_number(set)
     return math.floor(n)
 end
 
+-- The offset stays text: a Lua number holds only 13 hex digits exactly, an offset up to 16.
 local function offset_hex(set)
     local v = set[L_OFFSET]
     local s = text(v):match("^%s*(.-)%s*$")
     local digits = s:gsub("^0[xX]", "", 1)
-    if digits == "" or #digits > 16 or digits:find("[^%x]") then
+    local significant = digits:gsub("^0+", "")
+    if digits == "" or #significant > 16 or digits:find("[^%x]") then
         error(L_OFFSET .. " is not a hexadecimal number: '" .. text(v) .. "'", 0)
     end
-    return format("%06X", tonumber(digits, 16))
+    return string.rep("0", 6 - #significant) .. significant:upper()
 end
 
 local function options(set)

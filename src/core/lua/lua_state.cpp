@@ -256,16 +256,11 @@ bool LuaState::run(lua_State *L, const QByteArray &code, const QByteArray &chunk
 
 namespace {
 
-// dofile(path), looked up and called inside the protected call: the global table may have
-// metamethods of a script's making.
-int dofile_global(lua_State *L)
+// _G[name] for a name given as the only argument.
+int read_global(lua_State *L)
 {
-    lua_getglobal(L, "dofile");
-    if (!lua_isfunction(L, -1))
-        return luaL_error(L, "dofile is not available");
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
 }
 
 // Lua's own tostring: __tostring when the value has one.
@@ -296,13 +291,30 @@ int tostring_value(lua_State *L)
 
 } // namespace
 
+std::optional<QString> LuaState::get_global(lua_State *L, const char *name)
+{
+    lua_pushstring(L, name);
+    return protected_call(L, read_global, 1, 1);
+}
+
+std::optional<QString> LuaState::dofile(lua_State *L, const QString &path, int nresults)
+{
+    if (auto error = get_global(L, "dofile"))
+        return error;
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return QStringLiteral("dofile is not available");
+    }
+    const QByteArray bytes = path.toUtf8();
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+    return pcall(L, 1, nresults);
+}
+
 bool LuaState::run_file(lua_State *L, const QString &path, QVariantList *results, QString *error)
 {
     LuaStackGuard guard(L);
     const int base = lua_gettop(L);
-    const QByteArray bytes = path.toUtf8();
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-    if (auto message = protected_call(L, dofile_global, 1, LUA_MULTRET)) {
+    if (auto message = dofile(L, path, LUA_MULTRET)) {
         if (error)
             *error = *message;
         return false;

@@ -56,7 +56,12 @@ public:
     static bool run(lua_State *L, const QByteArray &code, const QByteArray &chunk_name,
                     QVariantList *results, QString *error);
 
-    // Runs a file through Lua's dofile with the path handed over as a string value.
+    // Pushes the global `name`, looked up inside a protected call (the global table may have
+    // metamethods of a script's making); on failure nothing is pushed.
+    static std::optional<QString> get_global(lua_State *L, const char *name);
+    // dofile(path), the path handed over as a string value; leaves `nresults` values on success.
+    static std::optional<QString> dofile(lua_State *L, const QString &path, int nresults);
+    // The same with every result converted as a handle. An error leaves `error` set.
     static bool run_file(lua_State *L, const QString &path, QVariantList *results, QString *error);
 
     // The value at `index` as Lua's tostring gives it (__tostring included), run protected;
