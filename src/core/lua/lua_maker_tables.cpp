@@ -63,21 +63,50 @@ int count_entries(lua_State *L, int table)
     return count;
 }
 
-// The value at the top of the stack is a plain table with exactly these number fields.
-bool numbers_intact(lua_State *L, int keys, const int *values, int n)
+// The order in which lua_next lists the keys of a table built with `count` hash slots and the
+// keys at `keys` set in turn: the same for every table built that way. Entry j is the index
+// (into the keys) of the j-th key listed.
+void traversal_order(lua_State *L, int keys, int count, int *order)
 {
-    const int table = lua_gettop(L);
-    if (!lua_istable(L, table) || has_metatable(L, table) || count_entries(L, table) != n)
-        return false;
-    for (int k = 0; k < n; ++k) {
+    lua_createtable(L, 0, count);
+    const int probe = lua_gettop(L);
+    for (int k = 0; k < count; ++k) {
         lua_pushvalue(L, keys + k);
-        lua_rawget(L, table);
-        const bool same = lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) == values[k];
-        lua_pop(L, 1);
-        if (!same)
-            return false;
+        lua_pushboolean(L, 1);
+        lua_rawset(L, probe);
     }
-    return true;
+    int j = 0;
+    lua_pushnil(L);
+    while (lua_next(L, probe)) {
+        lua_pop(L, 1);
+        for (int k = 0; k < count; ++k) {
+            if (lua_rawequal(L, -1, keys + k))
+                order[j] = k;
+        }
+        ++j;
+    }
+    lua_settop(L, probe - 1);
+}
+
+// The table at `table` is a plain table listing exactly these number fields, in the order a
+// freshly built one lists them. Anything else, a reordering after a change included, counts as
+// changed. Pops nothing; may leave values above `table`.
+bool numbers_intact(lua_State *L, int table, int keys, const int *order, const int *values,
+                    int count)
+{
+    if (!lua_istable(L, table) || has_metatable(L, table))
+        return false;
+    lua_pushnil(L);
+    for (int j = 0; j < count; ++j) {
+        if (!lua_next(L, table))
+            return false;
+        const int k = order[j];
+        if (!lua_rawequal(L, -2, keys + k) || lua_type(L, -1) != LUA_TNUMBER ||
+            lua_tonumber(L, -1) != values[k])
+            return false;
+        lua_pop(L, 1);
+    }
+    return !lua_next(L, table);
 }
 
 // The value at the top of the stack is the boolean, number or text `value`.
@@ -124,26 +153,42 @@ bool poslist_intact(lua_State *L, int index, const PosList &poslist)
     LuaStackGuard guard(L);
     const int list = lua_gettop(L) + 1;
     lua_pushvalue(L, index);
-    const int n = int(poslist.size());
-    if (!lua_istable(L, list) || has_metatable(L, list) || count_entries(L, list) != n + 4)
+    if (!lua_istable(L, list) || has_metatable(L, list))
         return false;
     const int keys = push_keys(L);
+    const int corner_names = lua_gettop(L) + 1;
+    for (const char *name : CORNER_NAMES)
+        lua_pushstring(L, name);
+    int point_order[POINT_FIELDS];
+    int xy_order[CORNER_FIELDS];
+    int corner_order[4];
+    traversal_order(L, keys, POINT_FIELDS, point_order);
+    traversal_order(L, keys, CORNER_FIELDS, xy_order);
+    traversal_order(L, corner_names, 4, corner_order);
+
+    // One pass over the list: the points 1..n in order, then the four corners.
+    const int n = int(poslist.size());
     int values[POINT_FIELDS];
+    const int key = lua_gettop(L) + 1;
+    lua_pushnil(L);
     for (int i = 0; i < n; ++i) {
-        point_values(poslist.at(i), values);
-        lua_rawgeti(L, list, i + 1);
-        if (!numbers_intact(L, keys, values, POINT_FIELDS))
+        if (!lua_next(L, list) || lua_type(L, key) != LUA_TNUMBER || lua_tonumber(L, key) != i + 1)
             return false;
-        lua_pop(L, 1);
+        point_values(poslist.at(i), values);
+        if (!numbers_intact(L, key + 1, keys, point_order, values, POINT_FIELDS))
+            return false;
+        lua_settop(L, key);
     }
     for (int i = 0; i < 4; ++i) {
-        const int xy[CORNER_FIELDS] = {corner(poslist, i)->x, corner(poslist, i)->y};
-        lua_getfield(L, list, CORNER_NAMES[i]);
-        if (!numbers_intact(L, keys, xy, CORNER_FIELDS))
+        const int which = corner_order[i];
+        if (!lua_next(L, list) || !lua_rawequal(L, key, corner_names + which))
             return false;
-        lua_pop(L, 1);
+        const int xy[CORNER_FIELDS] = {corner(poslist, which)->x, corner(poslist, which)->y};
+        if (!numbers_intact(L, key + 1, keys, xy_order, xy, CORNER_FIELDS))
+            return false;
+        lua_settop(L, key);
     }
-    return true;
+    return !lua_next(L, list);
 }
 
 bool map_intact(lua_State *L, int index, const QVariantMap &map)

@@ -273,6 +273,74 @@ private Q_SLOTS:
         QCOMPARE(eval(rt, "1 + 1"), QVariant(qlonglong(2)));
     }
 
+    // Whatever a maker does to its tables, the next maker receives pristine ones.
+    void makers_receive_pristine_tables_data()
+    {
+        QTest::addColumn<QString>("mutation");
+        QTest::newRow("remove a point") << "table.remove(p, 1)";
+        QTest::newRow("sort") << "table.sort(p, function(a, b) return a.x > b.x end)";
+        QTest::newRow("edit a field") << "p[2].y = -1";
+        QTest::newRow("number as text") << "p[1].x = tostring(p[1].x)";
+        QTest::newRow("swap two fields") << "p[1].r, p[1].g = p[1].g, p[1].r";
+        QTest::newRow("add a field") << "p[3].extra = true";
+        QTest::newRow("rename a field") << "p[1].zz, p[1].x = p[1].x, nil";
+        QTest::newRow("replace a point") << "p[2] = {x = 0}";
+        QTest::newRow("add to the list") << "p[#p + 1] = p[1] p.extra = 1";
+        QTest::newRow("move a corner") << "p.a.x = 5";
+        QTest::newRow("metatable on a point")
+            << "setmetatable(p[1], {__index = function() return 7 end})";
+        QTest::newRow("metatable on the list")
+            << "setmetatable(p, {__index = function() return {x = 1} end})";
+        QTest::newRow("edit the settings") << "set.n = 4 set.extra = 1 set.label = nil";
+        QTest::newRow("metatable on the settings")
+            << "setmetatable(set, {__index = function() return 'x' end})";
+    }
+
+    void makers_receive_pristine_tables()
+    {
+        QFETCH(QString, mutation);
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        PosList pl;
+        pl.append(PosColor(100, 200, 255, 0, 0));
+        pl.append(PosColor(5, 6, 1, 7, 7));
+        pl.append(PosColor(-3, 9, 0, 0, 0));
+        pl.a = {1, 2};
+        pl.c = {7, 8};
+        const QVariantMap config{{"label", "v"}, {"flag", true}, {"n", 3}};
+        const LuaFunctionRef dump = function(
+            rt, "function(p, set)\n"
+                "  local function dump(v)\n"
+                "    if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end\n"
+                "    local parts = {}\n"
+                "    for k, x in next, v do parts[#parts + 1] = dump(k) .. '=' .. dump(x) end\n"
+                "    table.sort(parts)\n"
+                "    return (getmetatable(v) and 'M' or '') .. '{' .. table.concat(parts, ',') .. "
+                "'}'\n"
+                "  end\n"
+                "  return dump(p) .. '|' .. dump(set)\n"
+                "end");
+        const QString pristine = rt.call_maker(dump, pl, config);
+        QVERIFY(pristine.contains(QStringLiteral("string:x=number:-3")));
+        const LuaFunctionRef mutate =
+            function(rt, QStringLiteral("function(p, set) %1 return 'changed' end").arg(mutation));
+        const QStringList codes = rt.call_makers({dump, mutate, dump, dump}, pl, config);
+        QCOMPARE(codes, (QStringList{pristine, QStringLiteral("changed"), pristine, pristine}));
+    }
+
+    // Tables no maker changed are handed on as they are (the shipped formats cache per table).
+    void unchanged_tables_are_handed_on()
+    {
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        PosList pl;
+        pl.append(PosColor(1, 2, 3, 4, 5));
+        const LuaFunctionRef keep = function(rt, "function(p, set) kept = p return #p end");
+        const LuaFunctionRef same = function(rt, "function(p) return tostring(kept == p) end");
+        QCOMPARE(rt.call_makers({keep, same}, pl, {{"k", 1}}),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("true")}));
+    }
+
     // A result that is not text reads as Lua's own tostring gives it.
     void non_text_maker_results_use_tostring()
     {
