@@ -74,8 +74,11 @@ void time_hook(lua_State *L, lua_Debug *)
         return;
     life->timed_out = true;
     // From now on every instruction raises, so a script that catches the error with pcall
-    // cannot carry on: the error climbs out of every Lua frame.
+    // cannot carry on: the error climbs out of every Lua frame, those of the main thread that
+    // resumed this coroutine included.
     lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
+    if (life->L && life->L != L)
+        lua_sethook(life->L, time_hook, LUA_MASKCOUNT, 1);
     luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
 }
 

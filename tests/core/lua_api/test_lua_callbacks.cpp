@@ -220,6 +220,10 @@ private Q_SLOTS:
         QTest::newRow("nested")
             << "v = {1, 'two', {x = 3, [4] = false}, name = 'n'}"
             << "c[1] == 1 and c[2] == 'two' and c[3].x == 3 and c[3][4] == false and c.name == 'n'";
+        QTest::newRow("code-like strings")
+            << "v = {'f(x)', 'a:b', 'while true do end', ['for'] = 'function() end', ['x(]]'] = 1}"
+            << "c[1] == v[1] and c[2] == v[2] and c[3] == v[3] and c['for'] == v['for'] and "
+               "c['x(]]'] == 1";
         QTest::newRow("awkward strings")
             << "v = {'a\\nb', 'q\"\\\\', '\\0\\1\\255', ['end'] = 'kw', ['a b'] = 1}"
             << "c[1] == v[1] and c[2] == v[2] and c[3] == v[3] and c['end'] == 'kw' and c['a b'] "
@@ -265,6 +269,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("globals") << "os.exit(1)";
         QTest::newRow("endless loop") << "while true do end";
+        QTest::newRow("method call") << "('x'):rep(9)";
+        QTest::newRow("function") << "{f = function() end}";
         QTest::newRow("syntax") << "{1, 2";
         QTest::newRow("bytecode") << "\\27Lua";
         QTest::newRow("not a string") << "<table>";
