@@ -317,9 +317,14 @@ private Q_SLOTS:
         write("b.lua", "return {name = 'B'}", dir);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^\\[load_lua_formats\\] 加载失败 .*b\\.lua")));
+        QStringList lines;
+        set_app_log_handler([&](LogLevel, const QString &text) { lines.append(text); });
         FormatManager manager;
         manager.discover([&] { return lua_format_discovery::discover(dir, runtime); });
+        set_app_log_handler({});
         QCOMPARE(manager.get_names(), QStringList{QStringLiteral("A")});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("b.lua")), qPrintable(lines[0]));
     }
 
     void single_point_text()
