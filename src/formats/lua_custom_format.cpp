@@ -290,12 +290,14 @@ QString LuaCustomFormat::format_single(const PosColor &pos, const PosList &posli
                                 {QStringLiteral("c"), pos.rgb()}, {QStringLiteral("r"), pos.r},
                                 {QStringLiteral("g"), pos.g},     {QStringLiteral("b"), pos.b}};
         QString error;
-        if (auto text = m_runtime.call_for_text(
-                m_single_rule, {point, corner(poslist.a), corner(poslist.s), corner(poslist.x),
-                                corner(poslist.c), get_all_config()},
-                &error))
+        if (auto text =
+                m_runtime.call_for_text(m_single_rule,
+                                        {point, corner(poslist.a), corner(poslist.s),
+                                         corner(poslist.x), corner(poslist.c), get_all_config()},
+                                        &error))
             return *text;
-        qCWarning(lcLuaFormat).noquote() << QStringLiteral("[LuaFormat] format_single 失败: ") + error;
+        qCWarning(lcLuaFormat).noquote()
+            << QStringLiteral("[LuaFormat] format_single 失败: ") + error;
     }
     using namespace format_text;
     return padded(pos.x, 4) + QStringLiteral(", ") + padded(pos.y, 4) + QStringLiteral(", 0x") +

@@ -41,8 +41,8 @@ QList<FormatManager::FormatPtr> discover(const QString &folder, LuaScriptRuntime
                 formats.append(format);
         } catch (const std::exception &e) {
             const QString reason = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
-            qCWarning(lcLuaDiscovery).noquote() << QStringLiteral("[load_lua_formats] 加载失败 ") +
-                                                       reason;
+            qCWarning(lcLuaDiscovery).noquote()
+                << QStringLiteral("[load_lua_formats] 加载失败 ") + reason;
             app_log(LogLevel::Error, QStringLiteral("加载格式失败 ") + reason);
         }
     }

@@ -273,8 +273,7 @@ QVariant LuaScriptRuntime::execute(const QString &code)
     return results.isEmpty() ? QVariant() : results.first();
 }
 
-std::optional<LuaTableRef> LuaScriptRuntime::load_custom_format(const QString &path,
-                                                                QString *error)
+std::optional<LuaTableRef> LuaScriptRuntime::load_custom_format(const QString &path, QString *error)
 {
     QMutexLocker lock(&mutex());
     lua_State *L = lua();
@@ -291,7 +290,8 @@ std::optional<LuaTableRef> LuaScriptRuntime::load_custom_format(const QString &p
     if (auto failure = LuaState::pcall(L, 1, 1))
         message = *failure;
     else if (!lua_istable(L, result))
-        message = QStringLiteral("返回值是 %1，不是表").arg(QString::fromLatin1(luaL_typename(L, result)));
+        message = QStringLiteral("返回值是 %1，不是表")
+                      .arg(QString::fromLatin1(luaL_typename(L, result)));
     if (!message.isEmpty()) {
         qCWarning(lcLua).noquote()
             << QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + message;

@@ -19,8 +19,8 @@ namespace bridge_support {
 
 inline int clamp_to_int(qlonglong v)
 {
-    return static_cast<int>(std::clamp<qlonglong>(v, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<qlonglong>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // An "int" argument: numbers (or numeric text) truncated toward zero and clamped to int.

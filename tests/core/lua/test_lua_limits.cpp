@@ -146,12 +146,12 @@ private Q_SLOTS:
         QTest::newRow("newproxy") << QByteArray(
             "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end "
             "p = nil collectgarbage()");
-        QTest::newRow("file metatable") << QByteArray(
-            "getmetatable(io.stdout).__gc = function() while true do end end "
-            "io.open('/dev/null') collectgarbage()");
-        QTest::newRow("debug.getmetatable") << QByteArray(
-            "debug.getmetatable(io.stdout).__gc = function() while true do end end "
-            "io.open('/dev/null') collectgarbage()");
+        QTest::newRow("file metatable")
+            << QByteArray("getmetatable(io.stdout).__gc = function() while true do end end "
+                          "io.open('/dev/null') collectgarbage()");
+        QTest::newRow("debug.getmetatable")
+            << QByteArray("debug.getmetatable(io.stdout).__gc = function() while true do end end "
+                          "io.open('/dev/null') collectgarbage()");
         QTest::newRow("debug.setmetatable") << QByteArray(
             "debug.setmetatable(io.open('/dev/null'), {__gc = function() while true do end end}) "
             "collectgarbage()");
@@ -175,8 +175,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("code");
         QTest::newRow("environment of a C function")
             << QByteArray("debug.setfenv(io.write, {}) io.write('x')");
-        QTest::newRow("environment of a userdata") << QByteArray(
-            "debug.setfenv(io.stdout, {__close = function() end}) io.stdout:close()");
+        QTest::newRow("environment of a userdata")
+            << QByteArray("debug.setfenv(io.stdout, {__close = function() end}) io.stdout:close()");
         QTest::newRow("local of a C frame") << QByteArray(
             "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)");
     }

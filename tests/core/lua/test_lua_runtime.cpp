@@ -352,8 +352,8 @@ private Q_SLOTS:
                                             "{__tostring = function() return 'T!' end}) end"),
                                none, {}),
                  QStringLiteral("T!"));
-        const QString plain = rt.call_maker(function(rt, "function() plain = {} return plain end"),
-                                            none, {});
+        const QString plain =
+            rt.call_maker(function(rt, "function() plain = {} return plain end"), none, {});
         QCOMPARE(plain, eval(rt, "tostring(plain)").toString());
         QVERIFY2(plain.startsWith(QStringLiteral("table: 0x")), qPrintable(plain));
         const QString failing = rt.call_maker(

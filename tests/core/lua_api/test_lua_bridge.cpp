@@ -165,10 +165,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QList<int>>("xyrgb");
         const int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
-        QTest::newRow("fields beyond int") << "p.x = 3e9 p.y = -3e9" << QList<int>{MAX, MIN, 1, 1, 2};
+        QTest::newRow("fields beyond int")
+            << "p.x = 3e9 p.y = -3e9" << QList<int>{MAX, MIN, 1, 1, 2};
         QTest::newRow("setXY beyond int")
             << "p:setXY(1e12, -1.5e12)" << QList<int>{MAX, MIN, 1, 1, 2};
-        QTest::newRow("setRGB channels") << "p:setRGB(40000, 0, 300)" << QList<int>{1, 1, 255, 0, 255};
+        QTest::newRow("setRGB channels")
+            << "p:setRGB(40000, 0, 300)" << QList<int>{1, 1, 255, 0, 255};
         QTest::newRow("channel fields")
             << "p.r = 1e6 p.g = -1e6 p.b = 2.9" << QList<int>{1, 1, 255, -1, 2};
         QTest::newRow("setXYRGB five")
@@ -192,7 +194,8 @@ private Q_SLOTS:
                  qPrintable(error));
         const PosColorPtr p = env.fake.registers.get_register(0);
         QCOMPARE((QList<int>{p->x, p->y, p->r, p->g, p->b}), xyrgb);
-        QVERIFY2(p->getRGB() >= 0 && p->getRGB() <= 0xFFFFFF, qPrintable(QString::number(p->getRGB())));
+        QVERIFY2(p->getRGB() >= 0 && p->getRGB() <= 0xFFFFFF,
+                 qPrintable(QString::number(p->getRGB())));
     }
 
     // A raw list read back keeps its unset registers unset.

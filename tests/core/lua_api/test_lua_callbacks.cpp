@@ -164,13 +164,13 @@ private Q_SLOTS:
         const auto dir = scripts_with_callbacks(
             "package['9cove'].callbacks.onClearButtonClick = function() return 'ok' end\n"
             "pickToNextColorRegister = nil\n"
-            "setmetatable(_G, {__index = " + index +
-            ", __newindex = function(_, k) error('new global ' .. k) end})\n");
+            "setmetatable(_G, {__index = " +
+            index + ", __newindex = function(_, k) error('new global ' .. k) end})\n");
         LuaApiEnv env(dir->path());
         env.runtime->set_time_limit_ms(200);
         QCOMPARE(env.callbacks.names().size(), 1);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^调用 pickToNextColorRegister 失败")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^调用 pickToNextColorRegister 失败")));
         env.callbacks.on_mouse_clicked(QStringLiteral("left"), 0, 0);
         QCOMPARE(env.fake.registers.get_valid_count(), 2);
         env.callbacks.on_mouse_clicked(QStringLiteral("right"), 0, 0);

@@ -312,11 +312,11 @@ private Q_SLOTS:
         LuaScriptRuntime runtime(scripts.path());
         runtime.set_time_limit_ms(200);
         const QString dir = m_dir->path() + QStringLiteral("/formats");
-        write("a.lua", "dofile = nil setmetatable(_G, {__index = " + index + "}) return {name = 'A'}",
-              dir);
+        write("a.lua",
+              "dofile = nil setmetatable(_G, {__index = " + index + "}) return {name = 'A'}", dir);
         write("b.lua", "return {name = 'B'}", dir);
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[load_lua_formats\\] 加载失败 .*b\\.lua")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[load_lua_formats\\] 加载失败 .*b\\.lua")));
         QStringList lines;
         set_app_log_handler([&](LogLevel, const QString &text) { lines.append(text); });
         FormatManager manager;
