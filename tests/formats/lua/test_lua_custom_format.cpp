@@ -250,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(results[2].code, QStringLiteral("2/100/90/10/3"));
     }
 
-    // Only what the format contract reads is taken from the table, so a cycle or a large table
+    // Only what the format contract reads is taken from the table, so a cycle or a large value
     // elsewhere in it does not matter; a broken settings entry costs only that entry.
     void only_the_contract_is_read()
     {
@@ -258,8 +258,7 @@ private Q_SLOTS:
             local F = {}
             F.__index = F
             F.name = 'Cyclic'
-            F.lookup = {}
-            for i = 1, 1100000 do F.lookup[i] = i end
+            F.blob = string.rep('x', 17 * 1024 * 1024)
             local broken = {'Broken', 'a'}
             broken[3] = broken
             F.formats = {
