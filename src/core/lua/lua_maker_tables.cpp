@@ -4,6 +4,8 @@
 #include "core/variant_kinds.h"
 #include "data/pos_list.h"
 
+#include <algorithm>
+
 namespace {
 
 // The field names of a point, pushed once per build or check and reused.
