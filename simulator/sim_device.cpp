@@ -78,7 +78,7 @@ SimDevice::Failure SimDevice::start(QString *error)
             else
                 m_agent->handle(request, respond);
         },
-        [this] { return m_fault; }, this);
+        [this] { return m_fault; }, m_options.read_timeout_ms, this);
 
     QByteArray reply = m_options.discovery_reply.toUtf8();
     if (!m_options.has_discovery_reply) {

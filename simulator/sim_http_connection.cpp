@@ -23,14 +23,14 @@ QByteArray garbage_bytes()
 } // namespace
 
 SimHttpConnection::SimHttpConnection(QTcpSocket *socket, Handler handler, FaultSource faults,
-                                     QObject *parent)
+                                     int read_timeout_ms, QObject *parent)
     : QObject(parent), m_socket(socket), m_deadline(new QTimer(this)),
-      m_handler(std::move(handler)), m_faults(std::move(faults))
+      m_handler(std::move(handler)), m_faults(std::move(faults)), m_read_timeout_ms(read_timeout_ms)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(SOCKET_READ_BUFFER);
     m_deadline->setSingleShot(true);
-    m_deadline->start(READ_TIMEOUT_MS);
+    m_deadline->start(m_read_timeout_ms);
     connect(m_deadline, &QTimer::timeout, this, [this] {
         m_socket->abort();
         finish();
@@ -136,7 +136,7 @@ void SimHttpConnection::answer(const SimHttpResponse &response)
         return;
     }
     m_sent_continue = false;
-    m_deadline->start(READ_TIMEOUT_MS);
+    m_deadline->start(m_read_timeout_ms);
     m_request.next();
     if (m_request.state() != SimHttpRequest::State::READING)
         process();
@@ -159,7 +159,7 @@ void SimHttpConnection::close_after_write()
     // client the bytes just written.
     m_socket->readAll();
     // A client that never reads cannot hold the connection: the deadline still ends it.
-    m_deadline->start(READ_TIMEOUT_MS);
+    m_deadline->start(m_read_timeout_ms);
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         finish();

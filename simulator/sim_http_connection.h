@@ -20,11 +20,11 @@ public:
     using Handler = std::function<void(const SimHttpRequest &, SimResponder)>;
     using FaultSource = std::function<SimFault()>;
 
-    // A request must arrive whole within this time; an idle keep-alive connection is closed
-    // after it too.
-    static constexpr int READ_TIMEOUT_MS = 15000;
+    // A request must arrive whole within the read time-out; an idle keep-alive connection is
+    // closed after it too.
+    static constexpr int DEFAULT_READ_TIMEOUT_MS = 15000;
 
-    SimHttpConnection(QTcpSocket *socket, Handler handler, FaultSource faults,
+    SimHttpConnection(QTcpSocket *socket, Handler handler, FaultSource faults, int read_timeout_ms,
                       QObject *parent = nullptr);
 
 private:
@@ -42,6 +42,7 @@ private:
     QTimer *m_deadline;
     Handler m_handler;
     FaultSource m_faults;
+    int m_read_timeout_ms;
     SimHttpRequest m_request;
     bool m_busy = false;
     bool m_closing = false;

@@ -4,9 +4,10 @@
 #include <QTcpSocket>
 
 SimHttpServer::SimHttpServer(SimHttpConnection::Handler handler,
-                             SimHttpConnection::FaultSource faults, QObject *parent)
+                             SimHttpConnection::FaultSource faults, int read_timeout_ms,
+                             QObject *parent)
     : QObject(parent), m_server(new QTcpServer(this)), m_handler(std::move(handler)),
-      m_faults(std::move(faults))
+      m_faults(std::move(faults)), m_read_timeout_ms(read_timeout_ms)
 {
     connect(m_server, &QTcpServer::newConnection, this, &SimHttpServer::on_new_connection);
 }
@@ -36,7 +37,8 @@ void SimHttpServer::on_new_connection()
             continue;
         }
         ++m_open;
-        auto *connection = new SimHttpConnection(socket, m_handler, m_faults, this);
+        auto *connection =
+            new SimHttpConnection(socket, m_handler, m_faults, m_read_timeout_ms, this);
         connect(connection, &QObject::destroyed, this, [this] { --m_open; });
     }
 }

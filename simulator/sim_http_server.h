@@ -17,7 +17,7 @@ public:
     static constexpr int MAX_CONNECTIONS = 64;
 
     SimHttpServer(SimHttpConnection::Handler handler, SimHttpConnection::FaultSource faults,
-                  QObject *parent = nullptr);
+                  int read_timeout_ms, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port, QString *error);
     quint16 port() const;
@@ -28,5 +28,6 @@ private:
     QTcpServer *m_server;
     SimHttpConnection::Handler m_handler;
     SimHttpConnection::FaultSource m_faults;
+    int m_read_timeout_ms;
     int m_open = 0;
 };

@@ -28,6 +28,8 @@ Options:
   --home DIR             the device's file system root (default: a temporary folder, removed
                          at exit); device paths map into it, nothing outside is reachable
   --lua-memory-mb N      memory cap of a script's Lua state (default 128)
+  --read-timeout-ms MS   time a client has to send a whole request, and the most an idle
+                         connection stays open (default 15000)
   --exit-on-stdin-close  exit when standard input is closed
 
 Faults, for tests (at most one of the first four):
@@ -79,6 +81,8 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption tree(QStringLiteral("tree"), {}, QStringLiteral("JSON"));
     const QCommandLineOption home(QStringLiteral("home"), {}, QStringLiteral("DIR"));
     const QCommandLineOption memory(QStringLiteral("lua-memory-mb"), {}, QStringLiteral("N"));
+    const QCommandLineOption read_timeout(QStringLiteral("read-timeout-ms"), {},
+                                          QStringLiteral("MS"));
     const QCommandLineOption stdin_close(QStringLiteral("exit-on-stdin-close"));
     const QCommandLineOption stall(QStringLiteral("stall-ms"), {}, QStringLiteral("MS"));
     const QCommandLineOption status(QStringLiteral("status"), {}, QStringLiteral("CODE"));
@@ -86,9 +90,10 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption close(QStringLiteral("close-mid-reply"));
     const QCommandLineOption drop(QStringLiteral("drop-websocket"));
     const QCommandLineOption help_option(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({address, allow, http_port, name, version, device_id, reply, no_discovery,
-                       screenshot, tree, home, memory, stdin_close, stall, status, garbage, close,
-                       drop, help_option});
+    parser.addOptions({address,   allow,   http_port,    name,        version,
+                       device_id, reply,   no_discovery, screenshot,  tree,
+                       home,      memory,  read_timeout, stdin_close, stall,
+                       status,    garbage, close,        drop,        help_option});
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
         return std::nullopt;
@@ -132,7 +137,8 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
         return true;
     };
     int port = options.identity.http_port;
-    if (!number(http_port, 1, 65535, &port) || !number(memory, 1, 4096, &options.lua_memory_mb))
+    if (!number(http_port, 1, 65535, &port) || !number(memory, 1, 4096, &options.lua_memory_mb) ||
+        !number(read_timeout, 100, 600000, &options.read_timeout_ms))
         return std::nullopt;
     options.identity.http_port = quint16(port);
     if (parser.isSet(name))

@@ -23,6 +23,7 @@ struct SimOptions
     SimFault fault;
     bool drop_websocket = false;
     int lua_memory_mb = 128;
+    int read_timeout_ms = 15000;
     bool exit_on_stdin_close = false;
 
     // No value and `error` set for a bad command line; `help` set when --help was asked for.
