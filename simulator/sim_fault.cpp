@@ -18,18 +18,23 @@ std::optional<SimFault> SimFault::from_json(const QJsonObject &object, QString *
         *error = QStringLiteral("mode must be none, stall, status, garbage or close");
         return std::nullopt;
     }
-    const double ms = object.value(QStringLiteral("ms")).toDouble(0);
-    if (ms < 0 || ms > MAX_STALL_MS) {
-        *error = QStringLiteral("ms must be 0..%1").arg(MAX_STALL_MS);
-        return std::nullopt;
+    // Each mode reads only its own member.
+    if (fault.mode == Mode::STALL) {
+        const double ms = object.value(QStringLiteral("ms")).toDouble(0);
+        if (ms < 0 || ms > MAX_STALL_MS) {
+            *error = QStringLiteral("ms must be 0..%1").arg(MAX_STALL_MS);
+            return std::nullopt;
+        }
+        fault.ms = int(ms);
     }
-    fault.ms = int(ms);
-    const double status = object.value(QStringLiteral("status")).toDouble(500);
-    if (status < 200 || status > 599) {
-        *error = QStringLiteral("status must be 200..599");
-        return std::nullopt;
+    if (fault.mode == Mode::STATUS) {
+        const double status = object.value(QStringLiteral("status")).toDouble(500);
+        if (status < 200 || status > 599) {
+            *error = QStringLiteral("status must be 200..599");
+            return std::nullopt;
+        }
+        fault.status = int(status);
     }
-    fault.status = int(status);
     return fault;
 }
 

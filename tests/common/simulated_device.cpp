@@ -46,7 +46,8 @@ SimulatedDevice::Reply run(QNetworkAccessManager &manager, QNetworkReply *reply)
         loop.exec();
     SimulatedDevice::Reply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (reply->isOpen())
+        result.body = reply->readAll();
     if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
     reply->deleteLater();
