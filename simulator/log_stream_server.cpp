@@ -9,12 +9,17 @@
 
 namespace {
 
-// Messages queued per client before a full-speed burst waits for the client to read.
-constexpr qint64 HIGH_WATER_BYTES = 8 * 1024 * 1024;
-// Messages sent per turn of the event loop, so a burst does not starve the stream's other work.
-constexpr int BURST_CHUNK = 2000;
+// Bytes queued per client before a full-speed burst waits for the client to read. A burst of
+// 100,000 messages fits, so it is queued whole before the first byte leaves and the client, not
+// the simulator, sets the pace.
+constexpr qint64 HIGH_WATER_BYTES = 16 * 1024 * 1024;
+// Messages between two looks at the queues.
+constexpr int BURST_CHUNK = 1000;
 
-const char *const BURST_TYPES[] = {"print", "syslog", "nlog"};
+const QLatin1String BURST_PREFIX[] = {
+    QLatin1String("{\"type\":\"print\",\"level\":\"info\",\"message\":\"burst "),
+    QLatin1String("{\"type\":\"syslog\",\"level\":\"info\",\"message\":\"burst "),
+    QLatin1String("{\"type\":\"nlog\",\"level\":\"info\",\"message\":\"burst ")};
 
 } // namespace
 
@@ -172,25 +177,29 @@ void LogStreamServer::pump()
         return;
     }
     Burst &burst = m_bursts.first();
-    qint64 allowed = BURST_CHUNK;
+    QString text;
+    auto send_numbered = [&](qint64 end) {
+        for (qint64 n = burst.sent + 1; n <= end; ++n) {
+            // Built in place: the burst exists to measure clients, so its own cost stays small.
+            text.resize(0);
+            text += BURST_PREFIX[(n - 1) % 3];
+            text += QString::number(n);
+            text += QLatin1String("\"}");
+            send_to_all(text);
+        }
+        burst.sent = end;
+    };
     if (burst.rate > 0) {
         const qint64 due = m_burst_clock.elapsed() * burst.rate / 1000 + 1;
-        allowed = qMin<qint64>(allowed, due - burst.sent);
+        if (!clients_backed_up())
+            send_numbered(qMin(burst.count, qMax(burst.sent, due)));
         m_pump->setInterval(5);
-    } else if (clients_backed_up()) {
-        m_pump->setInterval(1);
-        return;
     } else {
-        m_pump->setInterval(0);
+        while (burst.sent < burst.count && !clients_backed_up())
+            send_numbered(qMin(burst.count, burst.sent + BURST_CHUNK));
+        // Backed up: look again soon, after the socket has written some.
+        m_pump->setInterval(burst.sent < burst.count ? 1 : 0);
     }
-    const qint64 end = qMin(burst.count, burst.sent + qMax<qint64>(0, allowed));
-    for (qint64 n = burst.sent + 1; n <= end; ++n) {
-        const char *type = BURST_TYPES[(n - 1) % 3];
-        send_to_all(QLatin1String("{\"type\":\"") + QLatin1String(type) +
-                    QLatin1String("\",\"level\":\"info\",\"message\":\"burst ") +
-                    QString::number(n) + QLatin1String("\"}"));
-    }
-    burst.sent = end;
     if (burst.sent < burst.count)
         return;
     send_to_all(entry(QStringLiteral("syslog"), QStringLiteral("info"),
