@@ -13,6 +13,8 @@ namespace {
 // 100,000 messages fits, so it is queued whole before the first byte leaves and the client, not
 // the simulator, sets the pace.
 constexpr qint64 HIGH_WATER_BYTES = 16 * 1024 * 1024;
+// A client whose queue holds more than this misses messages until it has read some.
+constexpr qint64 MAX_QUEUED_BYTES = 64 * 1024 * 1024;
 // Messages between two looks at the queues.
 constexpr int BURST_CHUNK = 1000;
 
@@ -93,8 +95,19 @@ QString LogStreamServer::entry(const QString &type, const QString &level, const 
 
 void LogStreamServer::post_text(const QString &text)
 {
+    // A script printing without pause must not queue without end: past the limit, lines are
+    // dropped, as a device's log drops them under pressure.
+    if (m_pending.fetch_add(1) >= MAX_PENDING) {
+        --m_pending;
+        return;
+    }
     QMetaObject::invokeMethod(
-        this, [this, text] { send_to_all(text); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            --m_pending;
+            send_to_all(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void LogStreamServer::post_entry(const QString &type, const QString &level, const QString &message)
@@ -145,8 +158,11 @@ void LogStreamServer::on_new_connection()
 
 void LogStreamServer::send_to_all(const QString &text)
 {
-    for (QWebSocket *client : std::as_const(m_clients))
-        client->sendTextMessage(text);
+    for (QWebSocket *client : std::as_const(m_clients)) {
+        // A client that stopped reading misses messages instead of growing our memory.
+        if (client->bytesToWrite() <= MAX_QUEUED_BYTES)
+            client->sendTextMessage(text);
+    }
 }
 
 void LogStreamServer::drop_all()

@@ -120,6 +120,13 @@ bool SimulatedDevice::start_at(const QString &address, const QStringList &argume
             if (line == "READY") {
                 m_address = address;
                 m_ready = true;
+                // Whatever the simulator writes later is read and dropped, so its pipes never
+                // fill while a test runs.
+                QProcess *process = m_process.get();
+                QObject::connect(process, &QProcess::readyReadStandardOutput, process,
+                                 [process] { process->readAllStandardOutput(); });
+                QObject::connect(process, &QProcess::readyReadStandardError, process,
+                                 [process] { process->readAllStandardError(); });
                 return true;
             }
             continue;

@@ -291,7 +291,8 @@ private Q_SLOTS:
             "assert(loadfile('/../x') == nil) assert(not pcall(dofile, '/nothing.lua'))");
         QTest::newRow("sandbox") << QByteArray(
             "assert(os.execute == nil and io.popen == nil and os.exit == nil) "
-            "assert(package.loadlib == nil and debug.sethook == nil and debug.getinfo ~= nil)");
+            "assert(package.loadlib == nil and debug.sethook == nil and debug.getinfo ~= nil) "
+            "assert(io.stdout == nil and io.read() == nil) io.write(\"to nowhere\")");
         QTest::newRow("cjson") << QByteArray(
             "local t = cjson.decode('{\"a\":[1,2,{\"b\":null}],\"s\":\"\xe4\xb8\xad\"}') "
             "assert(t.a[2] == 2 and t.s == '\xe4\xb8\xad') "
