@@ -1,5 +1,7 @@
 #include "log_stream_server.h"
 
+#include "listen_error.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -73,10 +75,7 @@ bool LogStreamServer::listen_here(const QHostAddress &address, quint16 port, QSt
     m_server->setHandshakeTimeout(5000);
     m_server->setMaxPendingConnections(MAX_CLIENTS);
     if (!m_server->listen(address, port)) {
-        *error = QStringLiteral("log stream %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(m_server->errorString());
+        *error = listen_error("log stream", address, port, m_server->errorString());
         return false;
     }
     connect(m_server, &QWebSocketServer::newConnection, this, &LogStreamServer::on_new_connection);

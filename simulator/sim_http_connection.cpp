@@ -1,5 +1,7 @@
 #include "sim_http_connection.h"
 
+#include "network/http_head.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -147,7 +149,7 @@ void SimHttpConnection::answer(const SimHttpResponse &response)
 void SimHttpConnection::fail_request(int status)
 {
     m_busy = true;
-    SimHttpResponse response = SimHttpResponse::text(status, http_reason(status) + '\n');
+    SimHttpResponse response = SimHttpResponse::text(status, http_head::reason(status) + '\n');
     m_socket->write(response.serialize(false));
     close_after_write();
 }

@@ -1,31 +1,9 @@
 #include "sim_http_request.h"
 
-namespace {
+#include "network/http_head.h"
 
-bool is_token(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || QByteArrayView("-_.!#$%&'*+^`|~").contains(c);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool is_printable_line(const QByteArray &line)
-{
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+using http_head::is_printable_line;
+using http_head::is_token;
 
 SimHttpRequest::State SimHttpRequest::fail(int status)
 {
@@ -169,21 +147,13 @@ bool SimHttpRequest::parse_head(const QByteArray &head)
         }
         if (name != "content-length")
             continue;
-        bool ok = !value.isEmpty();
-        for (char c : value)
-            ok = ok && c >= '0' && c <= '9';
-        // More digits than the limit has must not reach the conversion.
-        if (ok && value.size() > 10) {
-            fail(413);
+        qsizetype length = 0;
+        if (const int status = http_head::parse_content_length(value, MAX_BODY_BYTES, &length)) {
+            fail(status);
             return false;
         }
-        const qsizetype length = ok ? value.toLongLong(&ok) : -1;
-        if (!ok || (have_length && length != m_body_length)) {
+        if (have_length && length != m_body_length) {
             fail(400);
-            return false;
-        }
-        if (length > MAX_BODY_BYTES) {
-            fail(413);
             return false;
         }
         have_length = true;

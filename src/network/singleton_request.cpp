@@ -1,35 +1,11 @@
 #include "network/singleton_request.h"
 
+#include "network/http_head.h"
+
 #include <QList>
 
-namespace {
-
-bool is_token(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '!' ||
-                        c == '#' || c == '$' || c == '%' || c == '&' || c == '\'' || c == '*' ||
-                        c == '+' || c == '^' || c == '`' || c == '|' || c == '~';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool is_printable_line(const QByteArray &line)
-{
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+using http_head::is_printable_line;
+using http_head::is_token;
 
 SingletonRequest::State SingletonRequest::fail(int status)
 {
@@ -122,21 +98,13 @@ bool SingletonRequest::parse_head(const QByteArray &head)
         }
         if (name != "content-length")
             continue;
-        bool ok = !value.isEmpty();
-        for (char c : value)
-            ok = ok && c >= '0' && c <= '9';
-        // More than 8 digits is over the limit anyway and must not overflow the conversion.
-        if (ok && value.size() > 8) {
-            fail(413);
+        qsizetype length = 0;
+        if (const int status = http_head::parse_content_length(value, MAX_BODY_BYTES, &length)) {
+            fail(status);
             return false;
         }
-        const qsizetype length = ok ? value.toLongLong(&ok) : -1;
-        if (!ok || (have_length && length != m_body_length)) {
+        if (have_length && length != m_body_length) {
             fail(400);
-            return false;
-        }
-        if (length > MAX_BODY_BYTES) {
-            fail(413);
             return false;
         }
         have_length = true;
