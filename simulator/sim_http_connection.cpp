@@ -130,6 +130,9 @@ void SimHttpConnection::apply_fault(const SimFault &fault)
 
 void SimHttpConnection::answer(const SimHttpResponse &response)
 {
+    // A late answer to a connection that has already ended goes nowhere.
+    if (m_closing)
+        return;
     m_busy = false;
     const bool keep = m_request.keep_alive();
     m_socket->write(response.serialize(keep));
