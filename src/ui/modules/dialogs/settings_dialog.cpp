@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -193,7 +192,10 @@ bool SettingsDialog::checked_appearance_is_dark() const
     case DARK:
         return true;
     default:
-        return SkinManager::palette_theme() == QLatin1String("dark");
+        // What the skin itself takes for "system": the platform's answer, dark without one
+        // (Qt's palette says nothing about the desktop's choice). The stored choice is "system"
+        // whenever this button is checked.
+        return SkinManager::detect_theme() == QLatin1String("dark");
     }
 }
 
