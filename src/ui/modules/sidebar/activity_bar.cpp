@@ -13,23 +13,46 @@ ActivityBar::ActivityBar(QWidget *parent) : ThemedFrame(parent)
     setFixedWidth(get_size(QStringLiteral("activity_bar_width")));
     // The sheet goes on before the children exist, so none of them is restyled afterwards.
     on_theme_changed();
+}
+
+QPushButton *ActivityBar::explorer_button()
+{
+    build_buttons();
+    return m_explorer;
+}
+
+QPushButton *ActivityBar::search_button()
+{
+    build_buttons();
+    return m_search;
+}
+
+QPushButton *ActivityBar::settings_button()
+{
+    build_buttons();
+    return m_settings;
+}
+
+void ActivityBar::build_buttons()
+{
+    if (m_explorer)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
 
     // The faces are emoji; where the icon files are laid beside the program they are drawn
     // instead, since a system without an emoji font shows the emoji as empty boxes.
-    m_explorer = make_button(QStringLiteral("📁"), QStringLiteral("资源管理器 (⌘⇧E)"),
+    m_explorer = make_button(QStringLiteral("资源管理器 (⌘⇧E)"), QStringLiteral("📁"),
                              QStringLiteral("icon_explorer_512px.png"));
-    m_search = make_button(QStringLiteral("🔍"), QStringLiteral("搜索 (⌘⇧F)"),
+    m_search = make_button(QStringLiteral("搜索 (⌘⇧F)"), QStringLiteral("🔍"),
                            QStringLiteral("icon_search_512px.png"));
     m_explorer->setCheckable(true);
     m_search->setCheckable(true);
     layout->addWidget(m_explorer);
     layout->addWidget(m_search);
     layout->addStretch(1);
-
-    m_settings = make_button(QStringLiteral("⚙"), QStringLiteral("设置 (⌘,)"),
+    m_settings = make_button(QStringLiteral("设置 (⌘,)"), QStringLiteral("⚙"),
                              QStringLiteral("icon_settings_512px.png"));
     layout->addWidget(m_settings);
 
@@ -52,21 +75,32 @@ ActivityBar::ActivityBar(QWidget *parent) : ThemedFrame(parent)
     connect(m_settings, &QPushButton::clicked, this, &ActivityBar::settings_clicked);
 }
 
-QPushButton *ActivityBar::make_button(const QString &face, const QString &tooltip,
+QPushButton *ActivityBar::make_button(const QString &tooltip, const QString &face,
                                       const QString &icon_file)
 {
-    const QIcon icon = load_icon(icon_file);
-    auto *button = new QPushButton(icon.isNull() ? face : QString(), this);
-    if (!icon.isNull()) {
-        button->setIcon(icon);
-        button->setIconSize(QSize(20, 20));
-    }
+    auto *button = new QPushButton(this);
     button->setObjectName(QStringLiteral("ActivityButton"));
     button->setToolTip(tooltip);
     button->setFixedSize(get_size(QStringLiteral("activity_bar_btn_width")),
                          get_size(QStringLiteral("activity_bar_btn_height")));
     button->setFocusPolicy(Qt::NoFocus);
+    const QIcon icon = load_icon(icon_file);
+    if (icon.isNull()) {
+        button->setText(face);
+    } else {
+        button->setIcon(icon);
+        button->setIconSize(QSize(20, 20));
+    }
+    // Made after the bar was shown, so it must be shown itself.
+    button->show();
     return button;
+}
+
+void ActivityBar::paintEvent(QPaintEvent *event)
+{
+    ThemedFrame::paintEvent(event);
+    if (!m_explorer)
+        QMetaObject::invokeMethod(this, &ActivityBar::build_buttons, Qt::QueuedConnection);
 }
 
 void ActivityBar::on_theme_changed()

@@ -6,6 +6,9 @@ class QPushButton;
 
 // The narrow, always visible strip at the window's left edge: the explorer and search buttons,
 // at most one of them pressed, and the settings button at the bottom.
+//
+// The window's first frame shows the strip alone: the buttons cost that frame several
+// milliseconds, so they are made right after the strip's first paint, or when first asked for.
 class ActivityBar : public ThemedFrame
 {
     Q_OBJECT
@@ -13,9 +16,14 @@ class ActivityBar : public ThemedFrame
 public:
     explicit ActivityBar(QWidget *parent = nullptr);
 
-    QPushButton *explorer_button() const { return m_explorer; }
-    QPushButton *search_button() const { return m_search; }
-    QPushButton *settings_button() const { return m_settings; }
+    QPushButton *explorer_button();
+    QPushButton *search_button();
+    QPushButton *settings_button();
+
+    // Makes the buttons with their icons (or, without the icon files, the emoji faces); does
+    // nothing once done.
+    void build_buttons();
+    bool has_buttons() const { return m_explorer != nullptr; }
 
 Q_SIGNALS:
     void explorer_toggled(bool pressed);
@@ -24,10 +32,10 @@ Q_SIGNALS:
 
 protected:
     void on_theme_changed() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The icon from the icons folder, or the face text when its file is missing.
-    QPushButton *make_button(const QString &face, const QString &tooltip, const QString &icon_file);
+    QPushButton *make_button(const QString &tooltip, const QString &face, const QString &icon_file);
 
     QPushButton *m_explorer = nullptr;
     QPushButton *m_search = nullptr;
