@@ -1,3 +1,4 @@
+#include "network/network_services.h"
 #include "network/singleton_server.h"
 #include "ui/application_setup.h"
 #include "ui/main_window.h"
@@ -40,5 +41,6 @@ int main(int argc, char *argv[])
 
     const int code = app.exec();
     singleton.stop();
+    stop_network_services();
     return code;
 }

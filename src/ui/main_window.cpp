@@ -20,6 +20,7 @@
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/device_coordinator.h"
 #include "ui/window/picker_coordinator.h"
 
 #include <QApplication>
@@ -141,6 +142,10 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
+    // The dialog and the device services are made when the user first asks for them.
+    m_devices = new DeviceCoordinator(this);
+    connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
+            &DeviceCoordinator::open_devices_dialog);
 }
 
 void MainWindow::connect_module_signals()

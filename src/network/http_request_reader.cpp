@@ -1,4 +1,4 @@
-#include "network/singleton_request.h"
+#include "network/http_request_reader.h"
 
 #include <QList>
 
@@ -31,7 +31,7 @@ bool is_printable_line(const QByteArray &line)
 
 } // namespace
 
-SingletonRequest::State SingletonRequest::fail(int status)
+HttpRequestReader::State HttpRequestReader::fail(int status)
 {
     m_state = State::FAILED;
     m_error_status = status;
@@ -39,12 +39,18 @@ SingletonRequest::State SingletonRequest::fail(int status)
     return m_state;
 }
 
-bool SingletonRequest::has_header(const QByteArray &name) const
+bool HttpRequestReader::has_header(const QByteArray &name) const
 {
     return m_header_names.contains(name.toLower());
 }
 
-SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
+QByteArray HttpRequestReader::header(const QByteArray &name) const
+{
+    const qsizetype index = m_header_names.indexOf(name.toLower());
+    return index < 0 ? QByteArray() : m_header_values.at(index);
+}
+
+HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
 {
     if (m_state != State::READING)
         return m_state;
@@ -82,7 +88,7 @@ SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
     return m_state;
 }
 
-bool SingletonRequest::parse_head(const QByteArray &head)
+bool HttpRequestReader::parse_head(const QByteArray &head)
 {
     QList<QByteArray> lines = head.split('\n');
     for (QByteArray &line : lines) {
@@ -101,6 +107,7 @@ bool SingletonRequest::parse_head(const QByteArray &head)
         return false;
     }
     m_method = parts[0];
+    m_target = parts[1];
     const qsizetype query = parts[1].indexOf('?');
     m_path = query < 0 ? parts[1] : parts[1].left(query);
 
@@ -115,6 +122,7 @@ bool SingletonRequest::parse_head(const QByteArray &head)
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         m_header_names.append(name);
+        m_header_values.append(value);
         if (name == "transfer-encoding") {
             // Chunked bodies are never sent by our own client.
             fail(501);
@@ -125,8 +133,8 @@ bool SingletonRequest::parse_head(const QByteArray &head)
         bool ok = !value.isEmpty();
         for (char c : value)
             ok = ok && c >= '0' && c <= '9';
-        // More than 8 digits is over the limit anyway and must not overflow the conversion.
-        if (ok && value.size() > 8) {
+        // More than 15 digits is over any limit and must not overflow the conversion.
+        if (ok && value.size() > 15) {
             fail(413);
             return false;
         }
@@ -135,7 +143,7 @@ bool SingletonRequest::parse_head(const QByteArray &head)
             fail(400);
             return false;
         }
-        if (length > MAX_BODY_BYTES) {
+        if (length > m_max_body_bytes) {
             fail(413);
             return false;
         }

@@ -1,12 +1,12 @@
 #include "common/test_support.h"
-#include "network/singleton_request.h"
+#include "network/http_request_reader.h"
 
 #include <QtTest>
 
-using State = SingletonRequest::State;
-Q_DECLARE_METATYPE(SingletonRequest::State)
+using State = HttpRequestReader::State;
+Q_DECLARE_METATYPE(HttpRequestReader::State)
 
-class TestSingletonRequest : public QObject
+class TestHttpRequestReader : public QObject
 {
     Q_OBJECT
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
         // Whole, and one byte at a time: the result must not depend on how the bytes arrive.
         for (int chunked = 0; chunked < 2; ++chunked) {
-            SingletonRequest request;
+            HttpRequestReader request;
             State got = State::READING;
             if (chunked) {
                 for (qsizetype i = 0; i < input.size() && got == State::READING; ++i)
@@ -124,7 +124,7 @@ private Q_SLOTS:
 
     void finished_request_ignores_more_bytes()
     {
-        SingletonRequest request;
+        HttpRequestReader request;
         QCOMPARE(request.feed("GET /ping HTTP/1.0\r\n\r\n"), State::COMPLETE);
         QCOMPARE(request.feed("GET /active HTTP/1.0\r\n\r\n"), State::COMPLETE);
         QCOMPARE(request.path(), QByteArray("/ping"));
@@ -132,12 +132,12 @@ private Q_SLOTS:
 
     void headers_are_found_by_any_case()
     {
-        SingletonRequest request;
+        HttpRequestReader request;
         QCOMPARE(request.feed("GET /ping HTTP/1.0\r\nORIGIN: http://x\r\n\r\n"), State::COMPLETE);
         QVERIFY(request.has_header("Origin"));
         QVERIFY(!request.has_header("Host"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingletonRequest)
-#include "test_singleton_request.moc"
+QTEST_GUILESS_MAIN(TestHttpRequestReader)
+#include "test_http_request_reader.moc"

@@ -1,0 +1,132 @@
+#include "network/syslog_worker.h"
+
+#include "network/network_log.h"
+
+#include <QThread>
+#include <QTimer>
+#include <QWebSocket>
+
+SyslogLink::Push SyslogLink::push(const QString &message)
+{
+    QMutexLocker lock(&mutex);
+    if (pending_chars + message.size() > MAX_PENDING_CHARS) {
+        ++dropped;
+        return Push::DROPPED;
+    }
+    pending_chars += message.size();
+    inbox.append(message);
+    return inbox.size() == 1 ? Push::FIRST : Push::QUEUED;
+}
+
+QStringList SyslogLink::take()
+{
+    QMutexLocker lock(&mutex);
+    QStringList batch;
+    batch.swap(inbox);
+    pending_chars = 0;
+    if (dropped > 0) {
+        qCWarning(lcSyslog) << "log stream: dropped" << dropped
+                            << "messages while the reader was behind";
+        dropped = 0;
+    }
+    return batch;
+}
+
+SyslogWorker::SyslogWorker(const QUrl &url, std::shared_ptr<SyslogLink> link)
+    : m_url(url), m_link(std::move(link))
+{
+}
+
+void SyslogWorker::start()
+{
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket->setMaxAllowedIncomingMessageSize(MAX_MESSAGE_BYTES);
+    m_socket->setMaxAllowedIncomingFrameSize(MAX_MESSAGE_BYTES);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_connect_deadline = new QTimer(this);
+    m_connect_deadline->setSingleShot(true);
+    m_ping = new QTimer(this);
+
+    connect(m_retry, &QTimer::timeout, this, &SyslogWorker::open);
+    connect(m_connect_deadline, &QTimer::timeout, this, [this] {
+        m_socket->abort();
+        on_lost(QStringLiteral("connect timed out"));
+    });
+    connect(m_ping, &QTimer::timeout, this, [this] {
+        if (m_awaiting_pong) {
+            m_socket->abort();
+            on_lost(QStringLiteral("no answer to ping"));
+            return;
+        }
+        m_awaiting_pong = true;
+        m_socket->ping();
+    });
+    connect(m_socket, &QWebSocket::pong, this, [this] { m_awaiting_pong = false; });
+    connect(m_socket, &QWebSocket::connected, this, &SyslogWorker::on_connected);
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &SyslogWorker::on_message);
+    connect(m_socket, &QWebSocket::disconnected, this, [this] {
+        const QString reason = m_socket->closeReason();
+        on_lost(reason.isEmpty() ? m_socket->errorString() : reason);
+    });
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] {
+        if (m_socket->state() == QAbstractSocket::UnconnectedState)
+            on_lost(m_socket->errorString());
+    });
+    open();
+}
+
+void SyslogWorker::open()
+{
+    if (!m_link->wanted.load())
+        return;
+    m_attempting = true;
+    m_awaiting_pong = false;
+    m_connect_deadline->start(CONNECT_TIMEOUT_MS);
+    m_socket->open(m_url);
+}
+
+void SyslogWorker::on_connected()
+{
+    m_connect_deadline->stop();
+    m_link->connected.store(true);
+    m_ping->start(PING_MS);
+    Q_EMIT opened();
+}
+
+void SyslogWorker::on_message(const QString &text)
+{
+    const QString message = text.trimmed();
+    if (message.isEmpty() || !m_link->wanted.load())
+        return;
+    if (m_link->push(message) == SyslogLink::Push::FIRST)
+        Q_EMIT messages_ready();
+}
+
+void SyslogWorker::on_lost(const QString &why)
+{
+    // A failed attempt can report itself twice (error, then disconnected); count it once.
+    if (!m_attempting)
+        return;
+    m_attempting = false;
+    m_connect_deadline->stop();
+    m_ping->stop();
+    m_link->connected.store(false);
+    if (!m_link->wanted.load())
+        return;
+    qCWarning(lcSyslog).noquote()
+        << QStringLiteral("log stream %1: %2").arg(m_url.toString(), why);
+    Q_EMIT lost();
+    m_retry->start(RETRY_MS);
+}
+
+void SyslogWorker::shut_down()
+{
+    m_link->wanted.store(false);
+    m_link->connected.store(false);
+    if (m_retry)
+        m_retry->stop();
+    if (m_socket)
+        m_socket->abort();
+    QThread::currentThread()->quit();
+}
