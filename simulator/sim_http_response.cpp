@@ -1,0 +1,82 @@
+#include "sim_http_response.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+QByteArray http_reason(int status)
+{
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+SimHttpResponse SimHttpResponse::text(int status, const QByteArray &body)
+{
+    SimHttpResponse r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+SimHttpResponse SimHttpResponse::json(const QJsonObject &object, int status)
+{
+    return json_value(object, status);
+}
+
+SimHttpResponse SimHttpResponse::json_value(const QJsonValue &value, int status)
+{
+    SimHttpResponse r;
+    r.status = status;
+    r.content_type = QByteArrayLiteral("application/json");
+    r.body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+SimHttpResponse SimHttpResponse::agent(int code, const QString &message, const QJsonObject &extra,
+                                       int status)
+{
+    QJsonObject object = extra;
+    object.insert(QStringLiteral("code"), code);
+    object.insert(QStringLiteral("message"), message);
+    return json(object, status);
+}
+
+QByteArray SimHttpResponse::serialize(bool keep_alive) const
+{
+    QByteArray out;
+    out.reserve(body.size() + 256);
+    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + http_reason(status) + "\r\n";
+    out += "Content-Type: " + content_type + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    for (const auto &h : headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    out += body;
+    return out;
+}
