@@ -49,7 +49,6 @@ void DeviceFinder::start_discovery()
         Q_EMIT device_found(device);
     });
     connect(m_run, &DiscoveryRun::finished, this, &DeviceFinder::on_run_finished);
-    connect(m_thread, &QThread::finished, m_run, &QObject::deleteLater);
     m_thread->start();
     QMetaObject::invokeMethod(m_run, &DiscoveryRun::start, Qt::QueuedConnection);
 }
@@ -77,10 +76,12 @@ void DeviceFinder::join_worker()
     if (!m_thread)
         return;
     m_thread->wait();
+    // The run is deleted only here, once its thread has ended, so stop_discovery() can always
+    // reach it.
+    delete m_run;
+    m_run = nullptr;
     delete m_thread;
     m_thread = nullptr;
-    // Deleted with the thread's end (deferred deletes run as the thread finishes).
-    m_run = nullptr;
 }
 
 QList<DeviceInfo> DeviceFinder::get_devices() const
