@@ -27,7 +27,11 @@ IPAddressField::IPAddressField(QWidget *parent) : ThemedFrame(parent)
         IPOctetEdit *octet = m_octets[i];
         if (i + 1 < 4)
             connect(octet, &IPOctetEdit::next_field, m_octets[i + 1],
-                    [next = m_octets[i + 1]] { next->setFocus(Qt::TabFocusReason); });
+                    [octet, next = m_octets[i + 1]] {
+                        if (octet->moved_on_by_typing())
+                            next->swallow_next_dot();
+                        next->setFocus(Qt::TabFocusReason);
+                    });
         if (i > 0)
             connect(octet, &IPOctetEdit::prev_field, m_octets[i - 1],
                     [prev = m_octets[i - 1]] { prev->setFocus(Qt::BacktabFocusReason); });

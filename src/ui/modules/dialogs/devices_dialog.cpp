@@ -145,7 +145,14 @@ void DevicesDialog::build()
     connect(m_connect, &QPushButton::clicked, this, &DevicesDialog::connect_device);
     connect(m_table, &QTableWidget::itemSelectionChanged, this,
             &DevicesDialog::on_selection_changed);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, &DevicesDialog::connect_device);
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+        // The row double-clicked is the device meant, even when it was selected already and
+        // the fields have been edited since.
+        if (m_busy)
+            return;
+        fill_fields_from_row(row);
+        connect_device();
+    });
 }
 
 void DevicesDialog::set_discovery_targets(const QList<DiscoveryTarget> &targets)
@@ -215,14 +222,18 @@ void DevicesDialog::on_discovery_finished()
 void DevicesDialog::on_selection_changed()
 {
     const QList<QTableWidgetItem *> selected = m_table->selectedItems();
-    for (QTableWidgetItem *item : selected) {
-        if (item->column() != IP)
-            continue;
-        const DeviceInfo device = item->data(DEVICE_ROLE).value<DeviceInfo>();
-        m_address->setText(device.ip);
-        m_port->setText(QString::number(device.port));
+    if (!selected.isEmpty())
+        fill_fields_from_row(selected.first()->row());
+}
+
+void DevicesDialog::fill_fields_from_row(int row)
+{
+    const QTableWidgetItem *item = m_table->item(row, IP);
+    if (!item)
         return;
-    }
+    const DeviceInfo device = item->data(DEVICE_ROLE).value<DeviceInfo>();
+    m_address->setText(device.ip);
+    m_port->setText(QString::number(device.port));
 }
 
 void DevicesDialog::connect_device()

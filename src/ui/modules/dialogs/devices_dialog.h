@@ -58,6 +58,7 @@ private:
     void add_device(const DeviceInfo &device);
     void on_discovery_finished();
     void on_selection_changed();
+    void fill_fields_from_row(int row);
     void on_connect_result(bool ok, const QString &message);
 
     QTableWidget *m_table = nullptr;
