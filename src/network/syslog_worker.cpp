@@ -6,16 +6,23 @@
 #include <QTimer>
 #include <QWebSocket>
 
-SyslogLink::Push SyslogLink::push(const QString &message)
+#include <utility>
+
+SyslogLink::Push SyslogLink::push(QStringList &&messages)
 {
     QMutexLocker lock(&mutex);
-    if (pending_chars + message.size() > MAX_PENDING_CHARS) {
-        ++dropped;
-        return Push::DROPPED;
+    const bool was_empty = inbox.isEmpty();
+    for (QString &message : messages) {
+        if (pending_chars + message.size() > MAX_PENDING_CHARS) {
+            ++dropped;
+            continue;
+        }
+        pending_chars += message.size();
+        inbox.append(std::move(message));
     }
-    pending_chars += message.size();
-    inbox.append(message);
-    return inbox.size() == 1 ? Push::FIRST : Push::QUEUED;
+    if (inbox.isEmpty())
+        return Push::DROPPED;
+    return was_empty ? Push::FIRST : Push::QUEUED;
 }
 
 QStringList SyslogLink::take()
@@ -99,7 +106,21 @@ void SyslogWorker::on_message(const QString &text)
     const QString message = text.trimmed();
     if (message.isEmpty() || !m_link->wanted.load())
         return;
-    if (m_link->push(message) == SyslogLink::Push::FIRST)
+    m_pending.append(message);
+    // One socket read brings many messages; they cross to the reader in one go once the read
+    // is done, so a fast stream costs one hand-over per read rather than per message.
+    if (!m_flush_scheduled) {
+        m_flush_scheduled = true;
+        QMetaObject::invokeMethod(this, &SyslogWorker::flush, Qt::QueuedConnection);
+    }
+}
+
+void SyslogWorker::flush()
+{
+    m_flush_scheduled = false;
+    if (m_pending.isEmpty())
+        return;
+    if (m_link->push(std::exchange(m_pending, QStringList())) == SyslogLink::Push::FIRST)
         Q_EMIT messages_ready();
 }
 

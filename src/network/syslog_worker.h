@@ -33,7 +33,8 @@ struct SyslogLink
         QUEUED, // the reader has been told already
         DROPPED,
     };
-    Push push(const QString &message);
+    // Adds what fits; answers how the first message of the batch went in.
+    Push push(QStringList &&messages);
     QStringList take();
 };
 
@@ -70,6 +71,7 @@ private:
     void on_connected();
     void on_message(const QString &text);
     void on_lost(const QString &why);
+    void flush();
 
     QUrl m_url;
     std::shared_ptr<SyslogLink> m_link;
@@ -77,6 +79,9 @@ private:
     QTimer *m_retry = nullptr;
     QTimer *m_connect_deadline = nullptr;
     QTimer *m_ping = nullptr;
+    // Messages of the current socket read, handed over together once it is done.
+    QStringList m_pending;
+    bool m_flush_scheduled = false;
     bool m_attempting = false;
     bool m_awaiting_pong = false;
 };
