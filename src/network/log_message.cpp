@@ -133,7 +133,7 @@ LogMessage parse_log_message(const QString &raw)
     LogMessage entry;
     entry.message = raw;
     // Only an object can be one; skip the parser for plain lines.
-    if (!raw.startsWith(QLatin1Char('{')))
+    if (!QStringView(raw).trimmed().startsWith(QLatin1Char('{')))
         return entry;
     if (scan_flat_object(raw, entry))
         return entry;

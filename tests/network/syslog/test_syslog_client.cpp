@@ -113,6 +113,15 @@ private Q_SLOTS:
             << no_message << LogMessage::Type::PRINT << "debug" << no_message;
         QTest::newRow("members not text") << R"({"type":"print","level":3,"message":{"a":[1]}})"
                                           << LogMessage::Type::PRINT << "3" << R"({"a":[1]})";
+        // (Written without raw strings: moc misreads a backslash inside one.)
+        QTest::newRow("escapes") << "{\"type\":\"nlog\",\"message\":\"a\\\"b\\nc\"}"
+                                 << LogMessage::Type::NLOG << "info" << "a\"b\nc";
+        QTest::newRow("spaces between members")
+            << " { \"message\" : \"m\" ,\n \"type\":\"print\" } " << LogMessage::Type::PRINT
+            << "info" << "m";
+        QTest::newRow("text after the object") << R"({"type":"print"} and more)"
+                                               << LogMessage::Type::SYSLOG << "info"
+                                               << R"({"type":"print"} and more)";
         QTest::newRow("plain text") << "boot done" << LogMessage::Type::SYSLOG << "info"
                                     << "boot done";
         QTest::newRow("json array") << "[1,2]" << LogMessage::Type::SYSLOG << "info" << "[1,2]";
