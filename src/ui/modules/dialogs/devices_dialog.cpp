@@ -71,6 +71,8 @@ DevicesDialog::DevicesDialog(QWidget *parent) : ThemedDialog(parent)
     setMinimumSize(get_size(QStringLiteral("dialog_min_width")),
                    get_size(QStringLiteral("dialog_min_height")));
     build();
+    // Wide enough for the fixed columns and the bottom bar without scrolling.
+    resize(qMax(minimumWidth(), 720), qMax(minimumHeight(), 420));
 
     const QString last_ip = config().device_last_ip();
     const QString last_port = config().device_last_port();
@@ -109,6 +111,8 @@ void DevicesDialog::build()
     }
     header->setStretchLastSection(true);
     header->setSortIndicatorShown(true);
+    // Rows stay in the order found until the user picks a column.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->verticalHeader()->setVisible(false);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
