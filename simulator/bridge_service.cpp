@@ -1,6 +1,7 @@
 #include "bridge_service.h"
 
 #include "bridge_protocol.h"
+#include "listen_error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +22,7 @@ bool BridgeService::listen(const QHostAddress &address, quint16 port, QString *e
 {
     if (m_server->listen(address, port))
         return true;
-    *error = QStringLiteral("bridge %1:%2: %3")
-                 .arg(address.toString())
-                 .arg(port)
-                 .arg(m_server->errorString());
+    *error = listen_error("bridge", address, port, m_server->errorString());
     return false;
 }
 

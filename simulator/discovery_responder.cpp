@@ -1,5 +1,7 @@
 #include "discovery_responder.h"
 
+#include "listen_error.h"
+
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 
@@ -21,10 +23,7 @@ bool DiscoveryResponder::listen(const QHostAddress &address, quint16 port, QStri
 {
     if (m_socket->bind(address, port))
         return true;
-    *error = QStringLiteral("discovery %1:%2: %3")
-                 .arg(address.toString())
-                 .arg(port)
-                 .arg(m_socket->errorString());
+    *error = listen_error("discovery", address, port, m_socket->errorString());
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "log_stream_server.h"
 
+#include "listen_error.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -9,12 +11,19 @@
 
 namespace {
 
-// Messages queued per client before a full-speed burst waits for the client to read.
-constexpr qint64 HIGH_WATER_BYTES = 8 * 1024 * 1024;
-// Messages sent per turn of the event loop, so a burst does not starve the stream's other work.
-constexpr int BURST_CHUNK = 2000;
+// Bytes queued per client before a full-speed burst waits for the client to read. A burst of
+// 100,000 messages fits, so it is queued whole before the first byte leaves and the client, not
+// the simulator, sets the pace.
+constexpr qint64 HIGH_WATER_BYTES = 16 * 1024 * 1024;
+// A client whose queue holds more than this misses messages until it has read some.
+constexpr qint64 MAX_QUEUED_BYTES = 64 * 1024 * 1024;
+// Messages between two looks at the queues.
+constexpr int BURST_CHUNK = 1000;
 
-const char *const BURST_TYPES[] = {"print", "syslog", "nlog"};
+const QLatin1String BURST_PREFIX[] = {
+    QLatin1String("{\"type\":\"print\",\"level\":\"info\",\"message\":\"burst "),
+    QLatin1String("{\"type\":\"syslog\",\"level\":\"info\",\"message\":\"burst "),
+    QLatin1String("{\"type\":\"nlog\",\"level\":\"info\",\"message\":\"burst ")};
 
 } // namespace
 
@@ -66,10 +75,7 @@ bool LogStreamServer::listen_here(const QHostAddress &address, quint16 port, QSt
     m_server->setHandshakeTimeout(5000);
     m_server->setMaxPendingConnections(MAX_CLIENTS);
     if (!m_server->listen(address, port)) {
-        *error = QStringLiteral("log stream %1:%2: %3")
-                     .arg(address.toString())
-                     .arg(port)
-                     .arg(m_server->errorString());
+        *error = listen_error("log stream", address, port, m_server->errorString());
         return false;
     }
     connect(m_server, &QWebSocketServer::newConnection, this, &LogStreamServer::on_new_connection);
@@ -88,8 +94,19 @@ QString LogStreamServer::entry(const QString &type, const QString &level, const 
 
 void LogStreamServer::post_text(const QString &text)
 {
+    // A script printing without pause must not queue without end: past the limit, lines are
+    // dropped, as a device's log drops them under pressure.
+    if (m_pending.fetch_add(1) >= MAX_PENDING) {
+        --m_pending;
+        return;
+    }
     QMetaObject::invokeMethod(
-        this, [this, text] { send_to_all(text); }, Qt::QueuedConnection);
+        this,
+        [this, text] {
+            --m_pending;
+            send_to_all(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void LogStreamServer::post_entry(const QString &type, const QString &level, const QString &message)
@@ -140,8 +157,11 @@ void LogStreamServer::on_new_connection()
 
 void LogStreamServer::send_to_all(const QString &text)
 {
-    for (QWebSocket *client : std::as_const(m_clients))
-        client->sendTextMessage(text);
+    for (QWebSocket *client : std::as_const(m_clients)) {
+        // A client that stopped reading misses messages instead of growing our memory.
+        if (client->bytesToWrite() <= MAX_QUEUED_BYTES)
+            client->sendTextMessage(text);
+    }
 }
 
 void LogStreamServer::drop_all()
@@ -172,25 +192,29 @@ void LogStreamServer::pump()
         return;
     }
     Burst &burst = m_bursts.first();
-    qint64 allowed = BURST_CHUNK;
+    QString text;
+    auto send_numbered = [&](qint64 end) {
+        for (qint64 n = burst.sent + 1; n <= end; ++n) {
+            // Built in place: the burst exists to measure clients, so its own cost stays small.
+            text.resize(0);
+            text += BURST_PREFIX[(n - 1) % 3];
+            text += QString::number(n);
+            text += QLatin1String("\"}");
+            send_to_all(text);
+        }
+        burst.sent = end;
+    };
     if (burst.rate > 0) {
         const qint64 due = m_burst_clock.elapsed() * burst.rate / 1000 + 1;
-        allowed = qMin<qint64>(allowed, due - burst.sent);
+        if (!clients_backed_up())
+            send_numbered(qMin(burst.count, qMax(burst.sent, due)));
         m_pump->setInterval(5);
-    } else if (clients_backed_up()) {
-        m_pump->setInterval(1);
-        return;
     } else {
-        m_pump->setInterval(0);
+        while (burst.sent < burst.count && !clients_backed_up())
+            send_numbered(qMin(burst.count, burst.sent + BURST_CHUNK));
+        // Backed up: look again soon, after the socket has written some.
+        m_pump->setInterval(burst.sent < burst.count ? 1 : 0);
     }
-    const qint64 end = qMin(burst.count, burst.sent + qMax<qint64>(0, allowed));
-    for (qint64 n = burst.sent + 1; n <= end; ++n) {
-        const char *type = BURST_TYPES[(n - 1) % 3];
-        send_to_all(QLatin1String("{\"type\":\"") + QLatin1String(type) +
-                    QLatin1String("\",\"level\":\"info\",\"message\":\"burst ") +
-                    QString::number(n) + QLatin1String("\"}"));
-    }
-    burst.sent = end;
     if (burst.sent < burst.count)
         return;
     send_to_all(entry(QStringLiteral("syslog"), QStringLiteral("info"),

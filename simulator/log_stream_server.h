@@ -24,6 +24,8 @@ public:
     static constexpr quint16 PORT = 46957;
     static constexpr int MAX_CLIENTS = 32;
     static constexpr qint64 MAX_BURST = 10000000;
+    // Messages posted but not yet sent; more are dropped.
+    static constexpr int MAX_PENDING = 100000;
 
     LogStreamServer();
     ~LogStreamServer() override;
@@ -68,4 +70,5 @@ private:
     QElapsedTimer m_burst_clock;
     std::atomic<bool> m_drop_new{false};
     std::atomic<int> m_client_count{0};
+    std::atomic<int> m_pending{0};
 };

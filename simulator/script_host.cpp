@@ -3,9 +3,13 @@
 #include "core/lua/lua_state.h"
 #include "lua/sim_lua_api.h"
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 ScriptHost::ScriptHost(DeviceHome home, std::shared_ptr<const NodeTree> tree, ActionLog *actions,
                        ScriptContext::LogSink log, std::size_t memory_limit, QObject *parent)
@@ -114,7 +118,13 @@ void ScriptHost::shutdown()
 {
     stop();
     if (m_thread) {
-        m_thread->wait();
+        // Every wait a script can be in gives way to a stop; a script stuck inside one long C
+        // call (a huge string operation) is left to the process exit.
+        if (!m_thread->wait(QDeadlineTimer(SHUTDOWN_WAIT_MS))) {
+            std::fprintf(stderr, "qrv-agent-sim: the script did not stop; exiting anyway\n");
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
         QThread *thread = m_thread;
         m_thread = nullptr;
         m_context.reset();

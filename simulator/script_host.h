@@ -28,6 +28,8 @@ public:
         FAILED // the chunk did not compile, or the state could not be set up
     };
 
+    static constexpr int SHUTDOWN_WAIT_MS = 5000;
+
     struct Status
     {
         bool running = false;

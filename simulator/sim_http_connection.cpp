@@ -1,5 +1,7 @@
 #include "sim_http_connection.h"
 
+#include "network/http_head.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -128,6 +130,9 @@ void SimHttpConnection::apply_fault(const SimFault &fault)
 
 void SimHttpConnection::answer(const SimHttpResponse &response)
 {
+    // A late answer to a connection that has already ended goes nowhere.
+    if (m_closing)
+        return;
     m_busy = false;
     const bool keep = m_request.keep_alive();
     m_socket->write(response.serialize(keep));
@@ -147,7 +152,7 @@ void SimHttpConnection::answer(const SimHttpResponse &response)
 void SimHttpConnection::fail_request(int status)
 {
     m_busy = true;
-    SimHttpResponse response = SimHttpResponse::text(status, http_reason(status) + '\n');
+    SimHttpResponse response = SimHttpResponse::text(status, http_head::reason(status) + '\n');
     m_socket->write(response.serialize(false));
     close_after_write();
 }

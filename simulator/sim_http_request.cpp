@@ -1,31 +1,6 @@
 #include "sim_http_request.h"
 
-namespace {
-
-bool is_token(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || QByteArrayView("-_.!#$%&'*+^`|~").contains(c);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool is_printable_line(const QByteArray &line)
-{
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "network/http_head.h"
 
 SimHttpRequest::State SimHttpRequest::fail(int status)
 {
@@ -96,13 +71,8 @@ SimHttpRequest::State SimHttpRequest::parse()
             m_buffer.remove(0, m_buffer.startsWith('\n') ? 1 : 2);
         // Search only bytes not searched before, so a byte-by-byte sender costs linear time.
         const qsizetype from = qMax<qsizetype>(0, m_scanned - 3);
-        qsizetype end = m_buffer.indexOf("\r\n\r\n", from);
-        qsizetype sep = 4;
-        const qsizetype bare = m_buffer.indexOf("\n\n", from);
-        if (bare >= 0 && (end < 0 || bare < end)) {
-            end = bare;
-            sep = 2;
-        }
+        qsizetype sep = 0;
+        const qsizetype end = http_head::find_end(m_buffer, from, &sep);
         if (end < 0) {
             m_scanned = m_buffer.size();
             if (m_buffer.size() > MAX_HEAD_BYTES)
@@ -126,68 +96,16 @@ SimHttpRequest::State SimHttpRequest::parse()
 
 bool SimHttpRequest::parse_head(const QByteArray &head)
 {
-    QList<QByteArray> lines = head.split('\n');
-    if (lines.size() > MAX_HEADERS + 1) {
-        fail(431);
+    http_head::Head parsed;
+    if (const int status = http_head::parse(head, MAX_BODY_BYTES, &parsed)) {
+        fail(status);
         return false;
     }
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!is_printable_line(line)) {
-            fail(400);
-            return false;
-        }
-    }
-    const QList<QByteArray> parts = lines.first().split(' ');
-    if (parts.size() != 3 || !is_token(parts[0]) || !parts[1].startsWith('/') ||
-        (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")) {
-        fail(400);
-        return false;
-    }
-    m_method = parts[0];
-    m_version = parts[2];
-    const qsizetype query = parts[1].indexOf('?');
-    m_path = query < 0 ? parts[1] : parts[1].left(query);
-    m_query = query < 0 ? QByteArray() : parts[1].mid(query + 1);
-
-    bool have_length = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !is_token(line.left(colon))) {
-            fail(400);
-            return false;
-        }
-        const QByteArray name = line.left(colon).toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        m_headers.append({name, value});
-        if (name == "transfer-encoding") {
-            // Every client of the agent sends a length; chunked bodies are not taken.
-            fail(501);
-            return false;
-        }
-        if (name != "content-length")
-            continue;
-        bool ok = !value.isEmpty();
-        for (char c : value)
-            ok = ok && c >= '0' && c <= '9';
-        // More digits than the limit has must not reach the conversion.
-        if (ok && value.size() > 10) {
-            fail(413);
-            return false;
-        }
-        const qsizetype length = ok ? value.toLongLong(&ok) : -1;
-        if (!ok || (have_length && length != m_body_length)) {
-            fail(400);
-            return false;
-        }
-        if (length > MAX_BODY_BYTES) {
-            fail(413);
-            return false;
-        }
-        have_length = true;
-        m_body_length = length;
-    }
+    m_method = parsed.method;
+    m_path = parsed.path;
+    m_query = parsed.query;
+    m_version = parsed.version;
+    m_headers = parsed.headers;
+    m_body_length = parsed.body_length;
     return true;
 }

@@ -11,7 +11,6 @@ class SimHttpRequest
 {
 public:
     static constexpr qsizetype MAX_HEAD_BYTES = 32 * 1024;
-    static constexpr int MAX_HEADERS = 100;
     static constexpr qsizetype MAX_BODY_BYTES = 64 * 1024 * 1024;
 
     enum class State

@@ -1,39 +1,9 @@
 #include "sim_http_response.h"
 
+#include "network/http_head.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-
-QByteArray http_reason(int status)
-{
-    switch (status) {
-    case 100:
-        return "Continue";
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 500:
-        return "Internal Server Error";
-    case 501:
-        return "Not Implemented";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
 
 SimHttpResponse SimHttpResponse::text(int status, const QByteArray &body)
 {
@@ -71,7 +41,7 @@ QByteArray SimHttpResponse::serialize(bool keep_alive) const
 {
     QByteArray out;
     out.reserve(body.size() + 256);
-    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + http_reason(status) + "\r\n";
+    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + http_head::reason(status) + "\r\n";
     out += "Content-Type: " + content_type + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     for (const auto &h : headers)

@@ -26,8 +26,6 @@ struct SimHttpResponse
     QByteArray serialize(bool keep_alive) const;
 };
 
-QByteArray http_reason(int status);
-
 // Hands a response back to the connection that asked, on the connection's thread; may be called
 // later (deferred answers) and does nothing once the connection is gone.
 using SimResponder = std::function<void(const SimHttpResponse &)>;

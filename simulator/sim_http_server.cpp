@@ -1,5 +1,7 @@
 #include "sim_http_server.h"
 
+#include "listen_error.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -16,10 +18,7 @@ bool SimHttpServer::listen(const QHostAddress &address, quint16 port, QString *e
 {
     if (m_server->listen(address, port))
         return true;
-    *error = QStringLiteral("HTTP %1:%2: %3")
-                 .arg(address.toString())
-                 .arg(port)
-                 .arg(m_server->errorString());
+    *error = listen_error("HTTP", address, port, m_server->errorString());
     return false;
 }
 

@@ -7,6 +7,12 @@ local type, tostring, select, pairs, ipairs = type, tostring, select, pairs, ipa
 local concat, sort, format, find, sub = table.concat, table.sort, string.format, string.find, string.sub
 local host_open, host_remove, host_rename = io.open, os.remove, os.rename
 local host_input, host_output = io.input, io.output
+
+-- The device has no console: standard input reads nothing and output goes nowhere, so a script
+-- can neither block on the simulator's input nor fill its output pipe.
+host_input("/dev/null")
+host_output("/dev/null")
+io.stdin, io.stdout, io.stderr = nil, nil, nil
 local setmt, getinfo, traceback = debug.setmetatable, debug.getinfo, debug.traceback
 
 -- Error texts name device paths, never where the device home lies on the desktop.

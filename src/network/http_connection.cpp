@@ -1,31 +1,9 @@
 #include "network/http_connection.h"
 
+#include "network/http_head.h"
+
 #include <QTcpSocket>
 #include <QTimer>
-
-QByteArray http_reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 413:
-        return "Payload Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 501:
-        return "Not Implemented";
-    default:
-        return "Error";
-    }
-}
 
 HttpConnection::HttpConnection(QTcpSocket *socket, qsizetype max_body_bytes, Handler handler,
                                QObject *parent)
@@ -75,7 +53,7 @@ void HttpConnection::on_timeout()
 void HttpConnection::respond_failure()
 {
     const int status = m_request.error_status();
-    respond(status, http_reason(status));
+    respond(status, http_head::reason(status));
 }
 
 void HttpConnection::respond(int status, const QByteArray &body, const QByteArray &content_type)
@@ -84,7 +62,7 @@ void HttpConnection::respond(int status, const QByteArray &body, const QByteArra
         return;
     m_answered = true;
     QByteArray response =
-        "HTTP/1.0 " + QByteArray::number(status) + ' ' + http_reason(status) + "\r\n";
+        "HTTP/1.0 " + QByteArray::number(status) + ' ' + http_head::reason(status) + "\r\n";
     response += "Content-Type: " + content_type + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";

@@ -46,6 +46,3 @@ private:
     Handler m_handler;
     bool m_answered = false;
 };
-
-// The reason phrase the services send with a status.
-QByteArray http_reason(int status);

@@ -1,6 +1,7 @@
 #include "network/nlog_service.h"
 
 #include "network/http_connection.h"
+#include "network/http_head.h"
 #include "network/network_log.h"
 
 NLogService::NLogService(QObject *parent) : HttpService(MAX_BODY_BYTES, parent) {}
@@ -33,8 +34,8 @@ void NLogService::handle(HttpConnection &connection)
         return;
     }
     if (method == "GET" || method == "POST") {
-        connection.respond(404, http_reason(404));
+        connection.respond(404, http_head::reason(404));
         return;
     }
-    connection.respond(501, http_reason(501));
+    connection.respond(501, http_head::reason(501));
 }

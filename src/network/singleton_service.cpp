@@ -1,6 +1,7 @@
 #include "network/singleton_service.h"
 
 #include "network/http_connection.h"
+#include "network/http_head.h"
 
 #include <QHostAddress>
 #include <QStringDecoder>
@@ -25,13 +26,13 @@ void SingletonService::handle(HttpConnection &connection)
     // Browsers add Origin to cross-site requests; our own client never does, so a web page
     // cannot make the program open files.
     if (request.has_header("origin")) {
-        connection.respond(403, http_reason(403));
+        connection.respond(403, http_head::reason(403));
         return;
     }
     const QByteArray method = request.method();
     const QByteArray path = request.path();
     if (method != "GET" && method != "POST") {
-        connection.respond(405, http_reason(405));
+        connection.respond(405, http_head::reason(405));
         return;
     }
     if (method == "GET" && path == "/active") {
@@ -47,7 +48,7 @@ void SingletonService::handle(HttpConnection &connection)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(request.body());
         if (decoder.hasError()) {
-            connection.respond(400, http_reason(400));
+            connection.respond(400, http_head::reason(400));
             return;
         }
         QStringList paths;
@@ -61,5 +62,5 @@ void SingletonService::handle(HttpConnection &connection)
             Q_EMIT open_files_requested(paths);
         return;
     }
-    connection.respond(404, http_reason(404));
+    connection.respond(404, http_head::reason(404));
 }

@@ -2,7 +2,6 @@
 
 #include "common/test_support.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -59,9 +58,11 @@ SimulatedDevice::Reply run(QNetworkAccessManager &manager, QNetworkReply *reply)
 
 QString SimulatedDevice::program_path()
 {
+    // Tests are told the bin folder; benchmarks and other programs use the one they were built
+    // with.
     QString dir = test_support::runtime_dir();
     if (dir.isEmpty())
-        dir = QCoreApplication::applicationDirPath();
+        dir = QStringLiteral(QRV_BUILD_BIN_DIR);
     return QDir(dir).filePath(QStringLiteral("qrv-agent-sim"));
 }
 
@@ -119,6 +120,13 @@ bool SimulatedDevice::start_at(const QString &address, const QStringList &argume
             if (line == "READY") {
                 m_address = address;
                 m_ready = true;
+                // Whatever the simulator writes later is read and dropped, so its pipes never
+                // fill while a test runs.
+                QProcess *process = m_process.get();
+                QObject::connect(process, &QProcess::readyReadStandardOutput, process,
+                                 [process] { process->readAllStandardOutput(); });
+                QObject::connect(process, &QProcess::readyReadStandardError, process,
+                                 [process] { process->readAllStandardError(); });
                 return true;
             }
             continue;

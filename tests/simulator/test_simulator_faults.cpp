@@ -3,6 +3,7 @@
 #include "common/simulated_device.h"
 #include "common/test_support.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -144,6 +145,43 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(!process.readAllStandardError().isEmpty());
         QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
+
+    void ends_cleanly_on_sigterm_and_on_closed_input_data()
+    {
+        QTest::addColumn<bool>("by_stdin");
+        QTest::newRow("SIGTERM") << false;
+        QTest::newRow("standard input closed") << true;
+    }
+
+    void ends_cleanly_on_sigterm_and_on_closed_input()
+    {
+        QFETCH(bool, by_stdin);
+        QString address;
+        {
+            SimulatedDevice gone;
+            QVERIFY2(gone.is_ready(), qPrintable(gone.error()));
+            address = gone.address();
+        }
+        QProcess process;
+        QStringList arguments{QStringLiteral("--address"), address};
+        if (by_stdin)
+            arguments << QStringLiteral("--exit-on-stdin-close");
+        process.start(SimulatedDevice::program_path(), arguments);
+        QVERIFY(process.waitForReadyRead(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
+        QCOMPARE(process.readLine(), QByteArray("READY\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 5000);
+        const QString home = QString::fromLocal8Bit(process.readLine()).trimmed().section(' ', 1);
+        QVERIFY(QFileInfo(home).isDir());
+        if (by_stdin)
+            process.closeWriteChannel();
+        else
+            process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(home));
     }
 
     void a_taken_address_exits_with_code_3()

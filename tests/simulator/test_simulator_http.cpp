@@ -237,6 +237,29 @@ private Q_SLOTS:
         QVERIFY(!device().state().value(QStringLiteral("running")).toBool(true));
     }
 
+    void the_tools_run_of_editor_text()
+    {
+        // Upload under lua/scripts/, then spawn the start command that loads it by name.
+        const QString name = QStringLiteral("my \"odd\" name.lua");
+        const auto upload =
+            device().post(QStringLiteral("/write_file"),
+                          write_file_body(QStringLiteral("lua/scripts/") + name,
+                                          "local f = io.open('/data/local/tmp/editor.txt', 'w') "
+                                          "f:write('ran') f:close()"),
+                          "application/json");
+        QCOMPARE(json(upload.body).value(QStringLiteral("code")).toInt(-1), 0);
+        const QByteArray start = "VYK_HOME_PATH = VYK_HOME_PATH or \"/var/mobile/Media/7lumens\" "
+                                 "dofile(VYK_HOME_PATH..\"/lua/scripts/my \\\"odd\\\" name.lua\")";
+        QCOMPARE(json(device().post(QStringLiteral("/spawn"), start).body)
+                     .value(QStringLiteral("code"))
+                     .toInt(-1),
+                 0);
+        QVERIFY(device().wait_until_idle());
+        QCOMPARE(device().state().value(QStringLiteral("last_error")).toString(), QString());
+        QCOMPARE(read_file(home_file(QStringLiteral("/data/local/tmp/editor.txt"))),
+                 QByteArray("ran"));
+    }
+
     void set_lua_path_then_run_lua_starts_that_file()
     {
         // Without a path (recycle forgets it) there is nothing to run.

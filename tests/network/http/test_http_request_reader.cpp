@@ -130,12 +130,40 @@ private Q_SLOTS:
         QCOMPARE(request.path(), QByteArray("/ping"));
     }
 
+    void target_is_kept_as_sent_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("query") << QByteArray("GET /a?b=1 HTTP/1.0\r\n\r\n") << QByteArray("/a?b=1");
+        QTest::newRow("empty query") << QByteArray("GET /a? HTTP/1.0\r\n\r\n") << QByteArray("/a?");
+        QTest::newRow("with headers") << QByteArray("POST /nLog HTTP/1.1\r\nX: y\r\n\r\n")
+                                      << QByteArray("/nLog");
+    }
+    void target_is_kept_as_sent()
+    {
+        QFETCH(QByteArray, input);
+        HttpRequestReader request;
+        QCOMPARE(request.feed(input), State::COMPLETE);
+        QTEST(request.target(), "target");
+    }
+
+    void body_limit_is_the_readers_own()
+    {
+        HttpRequestReader small(10);
+        QCOMPARE(small.feed("POST /x HTTP/1.0\r\nContent-Length: 11\r\n\r\n"), State::FAILED);
+        QCOMPARE(small.error_status(), 413);
+        HttpRequestReader large(4 * 1024 * 1024);
+        QCOMPARE(large.feed("POST /x HTTP/1.0\r\nContent-Length: 2000000\r\n\r\n"),
+                 State::READING);
+    }
+
     void headers_are_found_by_any_case()
     {
         HttpRequestReader request;
         QCOMPARE(request.feed("GET /ping HTTP/1.0\r\nORIGIN: http://x\r\n\r\n"), State::COMPLETE);
         QVERIFY(request.has_header("Origin"));
         QVERIFY(!request.has_header("Host"));
+        QCOMPARE(request.header("origin"), QByteArray("http://x"));
     }
 };
 
