@@ -178,17 +178,24 @@ void DeviceClient::get_screenshot_async()
     });
 }
 
-DeviceResponse DeviceClient::_get(const QString &path, const QUrlQuery &query)
+std::optional<DeviceResponse> DeviceClient::call_failure(const std::optional<Result> &result)
 {
-    QUrl url(path);
-    url.setQuery(query);
-    const std::optional<Result> result = call("GET", url.toString(), timeouts().call);
     if (!result)
         return DeviceResponse::failure(NOT_CONNECTED);
     if (!result->answered())
         return DeviceResponse::failure(result->error);
     if (result->status != 200)
         return DeviceResponse::failure(QStringLiteral("HTTP %1").arg(result->status));
+    return std::nullopt;
+}
+
+DeviceResponse DeviceClient::_get(const QString &path, const QUrlQuery &query)
+{
+    QUrl url(path);
+    url.setQuery(query);
+    const std::optional<Result> result = call("GET", url.toString(), timeouts().call);
+    if (std::optional<DeviceResponse> failed = call_failure(result))
+        return *failed;
     return DeviceResponse::ok(device_reply::data(result->body));
 }
 
@@ -197,11 +204,7 @@ DeviceResponse DeviceClient::_post(const QString &path, const QJsonObject &json)
     const std::optional<Result> result =
         call("POST", path, timeouts().call, QJsonDocument(json).toJson(QJsonDocument::Compact),
              {{"Content-Type", "application/json"}});
-    if (!result)
-        return DeviceResponse::failure(NOT_CONNECTED);
-    if (!result->answered())
-        return DeviceResponse::failure(result->error);
-    if (result->status != 200)
-        return DeviceResponse::failure(QStringLiteral("HTTP %1").arg(result->status));
+    if (std::optional<DeviceResponse> failed = call_failure(result))
+        return *failed;
     return DeviceResponse::ok(device_reply::data(result->body));
 }

@@ -100,8 +100,12 @@ private:
                                               const QList<std::pair<QByteArray, QByteArray>>
                                                   &headers = {});
     blocking_http::Result exchange(blocking_http::Request request, const QString &base);
+    // How a call failed (not connected, no answer, a status other than 200); no value when the
+    // device answered 200.
+    static std::optional<DeviceResponse>
+    call_failure(const std::optional<blocking_http::Result> &result);
     // spawn and write_file: status 200 and, for a JSON reply, code 0.
-    static DeviceResponse coded_response(const blocking_http::Result &result,
+    static DeviceResponse coded_response(const std::optional<blocking_http::Result> &result,
                                          const QString &fallback_error);
     void set_device(const std::optional<DeviceInfo> &device);
 

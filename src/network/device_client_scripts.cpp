@@ -24,15 +24,14 @@ bool has_control_characters(const QString &text)
 
 } // namespace
 
-DeviceResponse DeviceClient::coded_response(const Result &result, const QString &fallback_error)
+DeviceResponse DeviceClient::coded_response(const std::optional<Result> &result,
+                                            const QString &fallback_error)
 {
-    if (!result.answered())
-        return DeviceResponse::failure(result.error);
-    if (result.status != 200)
-        return DeviceResponse::failure(QStringLiteral("HTTP %1").arg(result.status));
-    const std::optional<QJsonValue> json = device_reply::json(result.body);
+    if (std::optional<DeviceResponse> failed = call_failure(result))
+        return *failed;
+    const std::optional<QJsonValue> json = device_reply::json(result->body);
     if (!json)
-        return DeviceResponse::ok(QString::fromUtf8(result.body));
+        return DeviceResponse::ok(QString::fromUtf8(result->body));
     const QJsonValue code = json->toObject().value(QStringLiteral("code"));
     if (code.isDouble() && code.toDouble() == 0)
         return DeviceResponse::ok(json->toVariant());
@@ -42,11 +41,9 @@ DeviceResponse DeviceClient::coded_response(const Result &result, const QString 
 
 DeviceResponse DeviceClient::spawn_script(const QString &code)
 {
-    const std::optional<Result> result = call("POST", QStringLiteral("/spawn"), timeouts().call,
-                                              code.toUtf8(), {{"Content-Type", OCTET_STREAM}});
-    if (!result)
-        return DeviceResponse::failure(NOT_CONNECTED);
-    return coded_response(*result, QStringLiteral("Unknown error"));
+    return coded_response(call("POST", QStringLiteral("/spawn"), timeouts().call, code.toUtf8(),
+                               {{"Content-Type", OCTET_STREAM}}),
+                          QStringLiteral("Unknown error"));
 }
 
 DeviceResponse DeviceClient::_upload_script_file(const QString &code, const QString &name)
@@ -54,13 +51,10 @@ DeviceResponse DeviceClient::_upload_script_file(const QString &code, const QStr
     const QJsonObject body{
         {QStringLiteral("filename"), QStringLiteral("lua/scripts/") + name},
         {QStringLiteral("data"), QString::fromLatin1(code.toUtf8().toBase64())}};
-    const std::optional<Result> result =
-        call("POST", QStringLiteral("/write_file"), timeouts().call,
-             QJsonDocument(body).toJson(QJsonDocument::Compact),
-             {{"Content-Type", "application/json"}});
-    if (!result)
-        return DeviceResponse::failure(NOT_CONNECTED);
-    return coded_response(*result, QStringLiteral("Upload failed"));
+    return coded_response(call("POST", QStringLiteral("/write_file"), timeouts().call,
+                               QJsonDocument(body).toJson(QJsonDocument::Compact),
+                               {{"Content-Type", "application/json"}}),
+                          QStringLiteral("Upload failed"));
 }
 
 bool DeviceClient::is_script_running()
@@ -104,10 +98,8 @@ DeviceResponse DeviceClient::upload_file(const QString &local_path, const QStrin
     request.form = {{"file", QFileInfo(local_path).fileName().toUtf8(), file.readAll()},
                     {"path", QByteArray(), remote_path.toUtf8()}};
     const Result result = exchange(request, base_url());
-    if (!result.answered())
-        return DeviceResponse::failure(result.error);
-    if (result.status != 200)
-        return DeviceResponse::failure(QStringLiteral("HTTP %1").arg(result.status));
+    if (std::optional<DeviceResponse> failed = call_failure(result))
+        return *failed;
     const std::optional<QJsonValue> json = device_reply::json(result.body);
     if (!json)
         return DeviceResponse::failure(QStringLiteral("设备回复不是 JSON"));
@@ -148,14 +140,9 @@ std::pair<bool, QString> DeviceClient::check_syntax(const QString &code)
 
 DeviceResponse DeviceClient::recycle_script()
 {
-    const std::optional<Result> result =
-        call("POST", QStringLiteral("/recycle"), timeouts().call);
-    if (!result)
-        return DeviceResponse::failure(NOT_CONNECTED);
-    if (!result->answered())
-        return DeviceResponse::failure(result->error);
-    if (result->status != 200)
-        return DeviceResponse::failure(QStringLiteral("HTTP %1").arg(result->status));
+    if (std::optional<DeviceResponse> failed =
+            call_failure(call("POST", QStringLiteral("/recycle"), timeouts().call)))
+        return *failed;
     return DeviceResponse::ok();
 }
 

@@ -1,26 +1,18 @@
 #include "network/discovery_reply.h"
 
+#include "network/device_response.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
 
 namespace {
 
-QString text_member(const QJsonObject &reply, const QString &key)
-{
-    const QJsonValue value = reply.value(key);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble() || value.isBool())
-        return value.toVariant().toString();
-    return QString();
-}
-
 // The first of the keys whose member is present and not empty.
 QString first_text_member(const QJsonObject &reply, const QString &key, const QString &fallback)
 {
-    const QString first = text_member(reply, key);
-    return first.isEmpty() ? text_member(reply, fallback) : first;
+    const QString first = device_reply::text_member(reply, key);
+    return first.isEmpty() ? device_reply::text_member(reply, fallback) : first;
 }
 
 std::optional<int> port_member(const QJsonObject &reply)
@@ -74,7 +66,7 @@ std::optional<DeviceInfo> parse_discovery_reply(const QByteArray &datagram, cons
         device.name = first_text_member(reply, QStringLiteral("name"), QStringLiteral("devname"));
         device.version =
             first_text_member(reply, QStringLiteral("version"), QStringLiteral("zeversion"));
-        device.device_id = text_member(reply, QStringLiteral("deviceid"));
+        device.device_id = device_reply::text_member(reply, QStringLiteral("deviceid"));
         return device;
     }
 

@@ -3,11 +3,11 @@
 #include "network/device_client.h"
 #include "network/device_finder.h"
 #include "network/nlog_server.h"
+#include "network/peers/free_port.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -38,19 +38,6 @@ DeviceClient::Timeouts short_timeouts()
 QString device_file(const SimulatedDevice &device, const QString &device_path)
 {
     return device.home() + device_path;
-}
-
-int free_port_pair()
-{
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 47200 + int(QRandomGenerator::global()->bounded(15000));
-        QTcpServer a;
-        QTcpServer b;
-        if (a.listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port)) &&
-            b.listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port + 1)))
-            return port;
-    }
-    return 0;
 }
 
 } // namespace

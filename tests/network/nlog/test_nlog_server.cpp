@@ -2,10 +2,10 @@
 #include "formats/lua_syntax.h"
 #include "network/nlog_headers.h"
 #include "network/nlog_server.h"
+#include "network/peers/free_port.h"
 #include "network/peers/raw_http.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -49,20 +49,6 @@ QString header_from_tables(const QString &table, const QString &ip, int port)
         header += m.captured(4);
     }
     return header + ip + QStringLiteral("',") + QString::number(port) + QLatin1Char(')');
-}
-
-// A port from which the next one is free as well, on every interface.
-int free_port_pair()
-{
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 47200 + int(QRandomGenerator::global()->bounded(15000));
-        QTcpServer a;
-        QTcpServer b;
-        if (a.listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port)) &&
-            b.listen(QHostAddress(QHostAddress::AnyIPv4), quint16(port + 1)))
-            return port;
-    }
-    return 0;
 }
 
 QByteArray post(const QByteArray &path, const QByteArray &body)
