@@ -1,4 +1,5 @@
-// Start-up to first paint of the main window, against a bare QMainWindow holding a QsciScintilla.
+// Start-up to first paint of the main window, against a bare QMainWindow holding a QsciScintilla,
+// the four Chinese menu titles and one Chinese status-bar label.
 #include "common/bench_support.h"
 
 #include <QCoreApplication>
@@ -148,7 +149,7 @@ int main(int argc, char *argv[])
     std::printf("startup: program first paint median %.1f ms, fully built %.1f ms, "
                 "baseline median %.1f ms\n",
                 p, r, b);
-    bench::report_ratio(QStringLiteral("startup"), p / b, 1.3);
+    bench::report_ratio(QStringLiteral("startup"), p / b, 1.25);
     // The picker and the Lua host are built right after the first paint; this is how long
     // until the window is complete, against the same baseline.
     bench::report_ratio(QStringLiteral("startup_complete"), r / b, 3.0);

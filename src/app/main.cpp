@@ -1,3 +1,4 @@
+#include "core/file_routing.h"
 #include "network/network_services.h"
 #include "network/singleton_server.h"
 #include "ui/application_setup.h"
@@ -14,10 +15,12 @@ int main(int argc, char *argv[])
         return 0;
 
     application_setup::prepare_process();
+    // Taken before Qt reads its own options out of argv; relative paths are resolved here, where
+    // they were given, not in a first instance with another working folder.
+    const QStringList arguments =
+        file_routing::absolute_paths(application_setup::process_arguments(argc, argv));
     QApplication app(argc, argv);
     application_setup::configure(app);
-
-    const QStringList arguments = app.arguments().mid(1);
 
     SingletonServer singleton;
     if (!singleton.try_acquire()) {

@@ -49,6 +49,20 @@ FileKind for_drop(const QString &path)
     return FileKind::Unsupported;
 }
 
+QString absolute_path(const QString &path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+QStringList absolute_paths(const QStringList &paths)
+{
+    QStringList out;
+    out.reserve(paths.size());
+    for (const QString &path : paths)
+        out << absolute_path(path);
+    return out;
+}
+
 QString lower_extension(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix();

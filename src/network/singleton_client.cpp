@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QTcpSocket>
+#include <QThread>
 
 namespace {
 
@@ -40,18 +41,23 @@ std::optional<SingletonReply> parse_reply(const QByteArray &data)
     return reply;
 }
 
-} // namespace
+// Between two tries at a listener that hung up without answering.
+constexpr int RETRY_PAUSE_MS = 50;
 
-std::optional<SingletonReply> singleton_request(const QByteArray &method, const QByteArray &path,
-                                                const QByteArray &body, int port, int timeout_ms)
+struct Attempt
 {
-    if (port <= 0 || port > 65535)
-        return std::nullopt;
-    const QDeadlineTimer deadline(timeout_ms);
+    std::optional<SingletonReply> reply;
+    // Accepted, then closed before a single byte came back: the request was never read.
+    bool hung_up = false;
+};
+
+Attempt request_once(const QByteArray &method, const QByteArray &path, const QByteArray &body,
+                     int port, const QDeadlineTimer &deadline)
+{
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return std::nullopt;
+    if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+        return {};
 
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
     request += "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
@@ -66,18 +72,38 @@ std::optional<SingletonReply> singleton_request(const QByteArray &method, const 
     QByteArray received;
     while (socket.state() == QAbstractSocket::ConnectedState) {
         if (deadline.hasExpired())
-            return std::nullopt;
+            return {};
         if (!socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             if (socket.state() != QAbstractSocket::ConnectedState)
                 break;
             if (deadline.hasExpired())
-                return std::nullopt;
+                return {};
             continue;
         }
         received += socket.readAll();
         if (received.size() > MAX_REPLY_BYTES)
-            return std::nullopt;
+            return {};
     }
     received += socket.readAll();
-    return parse_reply(received);
+    if (received.isEmpty())
+        return {std::nullopt, true};
+    return {parse_reply(received), false};
+}
+
+} // namespace
+
+std::optional<SingletonReply> singleton_request(const QByteArray &method, const QByteArray &path,
+                                                const QByteArray &body, int port, int timeout_ms)
+{
+    if (port <= 0 || port > 65535)
+        return std::nullopt;
+    const QDeadlineTimer deadline(timeout_ms);
+    for (;;) {
+        const Attempt attempt = request_once(method, path, body, port, deadline);
+        // The service turns newcomers away while all its connections are busy; a slot frees
+        // within its read deadline, so asking again within the budget reaches it.
+        if (!attempt.hung_up || deadline.remainingTime() <= RETRY_PAUSE_MS)
+            return attempt.reply;
+        QThread::msleep(RETRY_PAUSE_MS);
+    }
 }

@@ -13,6 +13,14 @@ void prepare_process()
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
+QStringList process_arguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 void configure(QApplication &app)
 {
     Q_UNUSED(app);

@@ -139,6 +139,9 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::theme_toggled, this, &MainWindow::toggle_theme);
     connect(m_toolbar, &MainToolBar::module_switched, m_module_stack,
             &QStackedWidget::setCurrentIndex);
+    // Pages also change without the toolbar (an opened image shows the picker).
+    connect(m_module_stack, &QStackedWidget::currentChanged, m_toolbar,
+            &MainToolBar::set_current_module);
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
@@ -261,7 +264,7 @@ void MainWindow::dropEvent(QDropEvent *event)
     for (const QUrl &url : event->mimeData()->urls()) {
         if (!url.isLocalFile())
             continue;
-        const QString path = url.toLocalFile();
+        const QString path = file_routing::absolute_path(url.toLocalFile());
         switch (file_routing::for_drop(path)) {
         case FileKind::Image:
             if (open_image(path))
@@ -288,7 +291,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ShortcutOverride && qobject_cast<ImagePanel *>(watched) &&
         watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == this) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const int vk = virtual_keys::qt_key_to_vk(key->key());
+        const int vk = virtual_keys::event_to_vk(key);
         if (vk != 0 && m_keymap &&
             m_keymap->get_binding(vk, Modifiers::from_qt(key->modifiers()))) {
             event->accept();
@@ -301,13 +304,27 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
     // Keys the image panel leaves unhandled reach the picker keymap; keys from text fields and
-    // editors never do, because the focus is not on a panel then.
-    if (m_keymap && qobject_cast<ImagePanel *>(QApplication::focusWidget()) &&
-        m_keymap->handle(event)) {
+    // editors never do, because the focus is not on a panel then. With no image tab open the
+    // picker page still takes the keymap's commands that need no image (the clipboard ones).
+    QWidget *focus = QApplication::focusWidget();
+    const bool handled =
+        m_keymap && (qobject_cast<ImagePanel *>(focus) ? m_keymap->handle(event)
+                                                       : picker_page_without_image(focus) &&
+                                                             m_keymap->handle_without_image(event));
+    if (handled) {
         event->accept();
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::picker_page_without_image(const QWidget *focus) const
+{
+    if (!m_color_picker || m_module_stack->currentWidget() != m_color_picker ||
+        m_color_picker->get_current_image_panel())
+        return false;
+    // Keys that reach the window from the editor side or the sidebar are not the picker's.
+    return !focus || !(m_left_panel->isAncestorOf(focus) || m_sidebar->isAncestorOf(focus));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -98,6 +98,8 @@ private:
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
+    // The picker page is shown with no image tab, and the focus is not on the editor side.
+    bool picker_page_without_image(const QWidget *focus) const;
     void style_log_view();
 
     void add_recent_file(const QString &path);

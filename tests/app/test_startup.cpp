@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -26,8 +28,9 @@ class TestStartup : public QObject
 
     QString m_child_home;
 
-    // Runs the program with its own home, whose settings name `port` for the service.
-    QProcess *start_program(const QStringList &arguments, int port)
+    // Runs the program with its own home, whose settings name `port` for the service, in the
+    // working folder `work` (created when missing).
+    QProcess *start_program(const QStringList &arguments, int port, const QString &work = {})
     {
         QDir().mkpath(m_child_home + QStringLiteral("/.config/Quorvia"));
         QFile conf(m_child_home + QStringLiteral("/.config/Quorvia/QRVColorPicker.conf"));
@@ -40,6 +43,10 @@ class TestStartup : public QObject
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_child_home + QStringLiteral("/.config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child->setProcessEnvironment(env);
+        if (!work.isEmpty()) {
+            QDir().mkpath(work);
+            child->setWorkingDirectory(work);
+        }
         child->start(QStringLiteral(QRV_PROGRAM), arguments);
         return child;
     }
@@ -51,16 +58,25 @@ private Q_SLOTS:
         m_child_home = test_support::temp_root() + QStringLiteral("/child");
     }
 
+    // Paths reach the first instance made absolute against the second start's working folder
+    // (the first one's may differ), and options Qt knows are handed over like any argument.
     void second_start_hands_over_its_arguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("files") << QStringList{QStringLiteral("a.png"), QStringLiteral("b.lua")};
-        QTest::newRow("anything goes") << QStringList{QStringLiteral("notes.txt")};
-        QTest::newRow("no arguments") << QStringList{};
+        QTest::addColumn<QStringList>("handed_over"); // relative to the second start's folder
+        QTest::newRow("files") << QStringList{"a.png", "b.lua"} << QStringList{"a.png", "b.lua"};
+        QTest::newRow("anything goes") << QStringList{"notes.txt"} << QStringList{"notes.txt"};
+        QTest::newRow("dots resolved") << QStringList{"./sub/../c.lua"} << QStringList{"c.lua"};
+        QTest::newRow("absolute kept")
+            << QStringList{"/tmp/abs.png"} << QStringList{"/tmp/abs.png"};
+        QTest::newRow("qt options unfiltered") << QStringList{"-reverse", "-style", "d.PNG"}
+                                               << QStringList{"-reverse", "-style", "d.PNG"};
+        QTest::newRow("no arguments") << QStringList{} << QStringList{};
     }
     void second_start_hands_over_its_arguments()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QStringList, handed_over);
         const int port = free_port();
         config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), port);
         SingletonServer running;
@@ -68,7 +84,8 @@ private Q_SLOTS:
         QSignalSpy files(&running, &SingletonServer::open_files_requested);
         QSignalSpy activate(&running, &SingletonServer::activate_requested);
 
-        QProcess *second = start_program(arguments, port);
+        const QString work = test_support::temp_root() + QStringLiteral("/second-start");
+        QProcess *second = start_program(arguments, port, work);
         QVERIFY(second->waitForStarted(10000));
         // The hand-off arrives while the second start waits for the answer.
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 20000);
@@ -81,10 +98,44 @@ private Q_SLOTS:
             QCOMPARE(files.size(), 0);
         } else {
             QTRY_COMPARE(files.size(), 1);
-            QCOMPARE(files.first().first().toStringList(), arguments);
+            const QString base = QFileInfo(work).canonicalFilePath();
+            QStringList expected;
+            for (const QString &path : handed_over)
+                expected << (QDir::isAbsolutePath(path) ? path : base + '/' + path);
+            QCOMPARE(files.first().first().toStringList(), expected);
             QCOMPARE(activate.size(), 0);
         }
         running.stop();
+    }
+
+    // A first start routes its own command line alike: nothing is taken out by Qt, and the
+    // paths that enter the recent list are absolute.
+    void first_start_routes_its_whole_command_line()
+    {
+        const QString work = test_support::temp_root() + QStringLiteral("/first-start");
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/sub")));
+        for (const QString &name : {QStringLiteral("c.lua"), QStringLiteral("d.lua")}) {
+            QFile file(work + '/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString base = QFileInfo(work).canonicalFilePath();
+        QProcess *first = start_program(
+            {QStringLiteral("-style"), QStringLiteral("c.lua"), QStringLiteral("sub/../d.lua")},
+            free_port(), work);
+        const auto stop = qScopeGuard([first] {
+            first->kill();
+            first->waitForFinished(5000);
+        });
+        QVERIFY(first->waitForStarted(10000));
+        const QString conf = m_child_home + QStringLiteral("/.config/Quorvia/QRVColorPicker.conf");
+        const auto recent = [&conf] {
+            return QSettings(conf, QSettings::IniFormat)
+                .value(QStringLiteral("recent_files"))
+                .toStringList();
+        };
+        const QStringList expected{base + QStringLiteral("/d.lua"),
+                                   base + QStringLiteral("/c.lua")};
+        QTRY_COMPARE_WITH_TIMEOUT(recent(), expected, 20000);
     }
 };
 

@@ -12,4 +12,6 @@ struct KeyBinding
     Modifiers modifiers;
     std::function<void()> action;
     QString description;
+    // False for the few commands that make sense before any image is open (the clipboard ones).
+    bool needs_image = true;
 };

@@ -61,10 +61,11 @@ KeymapHandler::KeymapHandler(PickerFacade &facade) : m_facade(facade)
 }
 
 void KeymapHandler::register_binding(int key_code, Modifiers modifiers,
-                                     std::function<void()> action, const QString &description)
+                                     std::function<void()> action, const QString &description,
+                                     bool needs_image)
 {
     QList<KeyBinding> &slot = m_slots[size_t(modifiers.value)];
-    KeyBinding binding{key_code, modifiers, std::move(action), description};
+    KeyBinding binding{key_code, modifiers, std::move(action), description, needs_image};
     for (KeyBinding &existing : slot) {
         if (existing.key_code == key_code) {
             existing = std::move(binding);
@@ -104,12 +105,22 @@ QList<KeyBinding> KeymapHandler::get_all_bindings() const
 
 bool KeymapHandler::handle(const QKeyEvent *event)
 {
-    const int vk = virtual_keys::qt_key_to_vk(event->key());
+    return run(event, false);
+}
+
+bool KeymapHandler::handle_without_image(const QKeyEvent *event)
+{
+    return run(event, true);
+}
+
+bool KeymapHandler::run(const QKeyEvent *event, bool without_image)
+{
+    const int vk = virtual_keys::event_to_vk(event);
     if (vk == 0)
         return false;
     const std::optional<KeyBinding> binding =
         get_binding(vk, Modifiers::from_qt(event->modifiers()));
-    if (!binding || !binding->action)
+    if (!binding || !binding->action || (without_image && binding->needs_image))
         return false;
     try {
         binding->action();
@@ -144,7 +155,8 @@ void KeymapHandler::register_defaults()
     register_binding(
         'K', none, [this] { m_facade.viewRotateRight(); }, QStringLiteral("顺时针旋转"));
     register_binding(
-        'W', none, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("重新加载剪贴板"));
+        'W', none, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("重新加载剪贴板"),
+        false);
     register_binding(
         'D', none, [this] { copy_rect('A', 'S'); }, QStringLiteral("复制 A-S 矩形坐标"));
     register_binding(
@@ -202,7 +214,7 @@ void KeymapHandler::register_defaults()
     register_binding(
         'W', ctrl, [this] { m_facade.closeCurrentImageTab(); }, QStringLiteral("关闭当前标签页"));
     register_binding(
-        'V', ctrl, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("粘贴图像"));
+        'V', ctrl, [this] { m_facade.reload_pasteboard(); }, QStringLiteral("粘贴图像"), false);
     register_binding(
         'C', ctrl, [this] { copy_selection_or_image(); }, QStringLiteral("复制选区/整图"));
     for (const Arrow &a : arrows) {

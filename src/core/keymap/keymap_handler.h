@@ -19,10 +19,12 @@ public:
 
     // Adds the binding, replacing one with the same key and modifiers in its place.
     void register_binding(int key_code, Modifiers modifiers, std::function<void()> action,
-                          const QString &description = QString());
+                          const QString &description = QString(), bool needs_image = true);
     bool unregister(int key_code, Modifiers modifiers);
     // True when a binding ran; a failing action is logged and counts as not handled.
     bool handle(const QKeyEvent *event);
+    // The same for the picker page with no image tab open: only bindings that need no image run.
+    bool handle_without_image(const QKeyEvent *event);
     std::optional<KeyBinding> get_binding(int key_code, Modifiers modifiers) const;
     QList<KeyBinding> get_all_bindings() const;
 
@@ -31,6 +33,7 @@ public:
     bool load_points_from_text(const QString &text);
 
 private:
+    bool run(const QKeyEvent *event, bool without_image);
     void register_defaults();
     void pick_digit(int digit);
     void clear_digit(int digit);

@@ -3,6 +3,7 @@
 #include "core/keymap/modifiers.h"
 
 #include <QHash>
+#include <QKeyEvent>
 
 #include <utility>
 
@@ -47,6 +48,31 @@ const Tables &tables()
     return t;
 }
 
+// The digit of a digit-row key by its native code; -1 off the row.
+int native_digit(quint32 native_scan_code, quint32 native_virtual_key)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(native_scan_code);
+    // VK_0..VK_9 name the keys whatever Shift makes of them.
+    if (native_virtual_key >= 0x30 && native_virtual_key <= 0x39)
+        return int(native_virtual_key - 0x30);
+    return -1;
+#elif defined(Q_OS_MACOS)
+    Q_UNUSED(native_scan_code);
+    // kVK_ANSI_0..kVK_ANSI_9 follow the keyboard's wiring, not the digits' order.
+    static const QHash<quint32, int> codes{{0x1D, 0}, {0x12, 1}, {0x13, 2}, {0x14, 3},
+                                           {0x15, 4}, {0x17, 5}, {0x16, 6}, {0x1A, 7},
+                                           {0x1C, 8}, {0x19, 9}};
+    return codes.value(native_virtual_key, -1);
+#else
+    Q_UNUSED(native_virtual_key);
+    // xkb key codes (evdev + 8), as X11 and Wayland report them: 10..18 are 1..9, 19 is 0.
+    if (native_scan_code >= 10 && native_scan_code <= 19)
+        return int(native_scan_code - 9) % 10;
+    return -1;
+#endif
+}
+
 } // namespace
 
 Modifiers Modifiers::from_qt(Qt::KeyboardModifiers modifiers)
@@ -72,6 +98,24 @@ int qt_key_to_vk(int qt_key)
 int vk_to_qt_key(int vk)
 {
     return tables().to_qt.value(vk, 0);
+}
+
+int digit_of(int qt_key, quint32 native_scan_code, quint32 native_virtual_key)
+{
+    if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)
+        return qt_key - Qt::Key_0;
+    return native_digit(native_scan_code, native_virtual_key);
+}
+
+int digit_of(const QKeyEvent *event)
+{
+    return digit_of(event->key(), event->nativeScanCode(), event->nativeVirtualKey());
+}
+
+int event_to_vk(const QKeyEvent *event)
+{
+    const int digit = digit_of(event);
+    return digit >= 0 ? 48 + digit : qt_key_to_vk(event->key());
 }
 
 } // namespace virtual_keys

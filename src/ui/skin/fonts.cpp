@@ -31,6 +31,27 @@ bool contains_family(const QStringList &families, const QString &family)
     return families.contains(family, Qt::CaseInsensitive);
 }
 
+// fontconfig's generic monospace may name a family it does not itself call fixed-pitch ("Noto
+// Sans Mono" from fonts-noto-mono declares no spacing), and Qt then treats it as proportional.
+// The system's choice is kept when it really is fixed-pitch; otherwise the shipped and well-known
+// programming families come first, then any fixed-pitch family the system has.
+QString fixed_pitch_family(const QString &system_choice)
+{
+    const auto usable = [](const QString &family) {
+        return !family.isEmpty() && QFontDatabase::hasFamily(family) &&
+               !QFontDatabase::isPrivateFamily(family) && QFontDatabase::isFixedPitch(family);
+    };
+    if (usable(system_choice))
+        return system_choice;
+    for (const QStringList &list :
+         {builtin_font_families(), system_font_families(), QFontDatabase::families()}) {
+        for (const QString &family : list)
+            if (usable(family))
+                return family;
+    }
+    return system_choice;
+}
+
 } // namespace
 
 const QStringList &builtin_font_families()
@@ -124,8 +145,11 @@ void install_family_substitutes()
         for (const QString &family : group.families) {
             if (QFontDatabase::hasFamily(family))
                 continue;
-            if (target.isEmpty())
+            if (target.isEmpty()) {
                 target = resolved(group.generic, group.hint);
+                if (group.hint == QFont::TypeWriter)
+                    target = fixed_pitch_family(target);
+            }
             if (!target.isEmpty() && QFont::substitutes(family) != QStringList{target})
                 QFont::insertSubstitutions(family, {target});
         }

@@ -4,9 +4,7 @@
 #include "core/platform/platform.h"
 #include "ui/skin/theme.h"
 
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QPalette>
 
 #include <algorithm>
 #include <exception>
@@ -183,15 +181,9 @@ QString SkinManager::detect_theme()
     } catch (...) {
         qCWarning(lcSkin) << "system theme query failed";
     }
-    return palette_theme();
-}
-
-QString SkinManager::palette_theme()
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return theme::DARK;
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightness() < 128 ? theme::DARK : theme::LIGHT;
+    // Qt's own palette says nothing about the desktop's choice (Fusion is always light), so a
+    // platform without an answer starts dark, the same at start-up and on refresh.
+    return theme::DARK;
 }
 
 SkinManager &skin_manager()

@@ -52,11 +52,8 @@ public:
     void notify_listeners();
 
     // The theme the settings ask for: "light", "dark", or for "system" (and anything else) the
-    // platform's answer, then the application palette, then dark.
+    // platform's answer, and dark where the platform gives none.
     static QString detect_theme();
-    // The palette step alone: dark when the application's Window colour is darker than
-    // mid-grey, or when there is no GUI application object.
-    static QString palette_theme();
 
 Q_SIGNALS:
     void theme_changed(const QString &name);

@@ -104,6 +104,7 @@ QString get_menu_style()
         R"(QMenu { background-color: {bg_secondary}; color: {fg_primary}; border: 1px solid {border}; padding: 4px 0; }
 QMenu::item { padding: 6px 24px; }
 QMenu::item:selected { background-color: {bg_selected}; color: {fg_selected}; }
+QMenu::item:disabled { color: {fg_disabled}; }
 QMenu::separator { background: {separator}; height: 1px; margin: 4px 8px; })"));
 }
 

@@ -30,11 +30,8 @@ public:
 
 private:
     QLabel *add_label(const QString &text, int min_width, bool separator,
-                      const QString &colour_token);
+                      const QString &object_name);
     void apply_style();
-    void apply_bar_style();
-    QString connection_token() const;
-    static QString label_style(const QString &colour_token);
 
     bool m_connected = false;
     QLabel *m_connection = nullptr;

@@ -101,6 +101,12 @@ void MainToolBar::set_screenshot_enabled(bool enabled)
     m_screenshot->setEnabled(enabled);
 }
 
+void MainToolBar::set_current_module(int id)
+{
+    if (QAbstractButton *button = m_modules->button(id))
+        button->setChecked(true);
+}
+
 void MainToolBar::set_connection_status(bool, const QString &) {}
 
 void MainToolBar::update_theme_icon()

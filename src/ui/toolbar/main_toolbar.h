@@ -18,6 +18,9 @@ public:
     explicit MainToolBar(QWidget *parent = nullptr);
 
     void set_screenshot_enabled(bool enabled);
+    // Checks the switch of the module now shown, without emitting `module_switched`; ids that
+    // name no switch are ignored.
+    void set_current_module(int id);
     // The status bar shows the connection; kept so callers need not know that.
     void set_connection_status(bool connected, const QString &device_name = QString());
 

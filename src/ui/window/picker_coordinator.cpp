@@ -57,10 +57,13 @@ void PickerCoordinator::connect_module()
             &PickerCoordinator::on_mouse_clicked);
     connect(m_module, &ColorPickerModule::mouse_double_clicked, this,
             &PickerCoordinator::on_mouse_double_clicked);
-    connect(m_module->images_tab(), &ClosableTabWidget::currentChanged, this, [this] {
+    const auto show_marks = [this] {
         refresh_markers();
         refresh_region_rects();
-    });
+    };
+    connect(m_module->images_tab(), &ClosableTabWidget::currentChanged, this, show_marks);
+    // A new tab is made current by call, which announces no tab switch.
+    connect(m_module, &ColorPickerModule::image_loaded, this, show_marks);
     connect(m_module, &ColorPickerModule::rect_as_changed, this,
             [this](int sx, int sy, int ex, int ey) {
                 setRegA(std::min(sx, ex), std::min(sy, ey));

@@ -83,6 +83,99 @@ private Q_SLOTS:
         QVERIFY(!f.registers.get_register(0)->isUndef());
     }
 
+    // Key events as the window system delivers them. X reports Shift+1 as '!' (and the native
+    // key as the shifted keysym), so only the key's position names the digit; on layouts whose
+    // digit row gives the digits with Shift the key itself is the digit.
+    void shifted_digit_row_clears_data()
+    {
+        QTest::addColumn<int>("qt_key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<quint32>("scan_code");
+        QTest::addColumn<quint32>("native_key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // registers 0, 4 and 9 afterwards
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("X: Shift+1 is '!'")
+            << int(Qt::Key_Exclam) << shift << 10u << 0x21u << "!" << "-,set,set";
+        QTest::newRow("X: Shift+5 is '%'")
+            << int(Qt::Key_Percent) << shift << 14u << 0x25u << "%" << "set,-,set";
+        QTest::newRow("X: Shift+0 is ')'")
+            << int(Qt::Key_ParenRight) << shift << 19u << 0x29u << ")" << "set,set,-";
+        QTest::newRow("Shift gives the digit itself")
+            << int(Qt::Key_1) << shift << 10u << 0x31u << "1" << "-,set,set";
+        QTest::newRow("'!' from a key beside the digit row")
+            << int(Qt::Key_Exclam) << shift << 61u << 0x21u << "!" << "set,set,set";
+    }
+    void shifted_digit_row_clears()
+    {
+        QFETCH(int, qt_key);
+        QFETCH(int, mods);
+        QFETCH(quint32, scan_code);
+        QFETCH(quint32, native_key);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        FakePickerFacade f;
+        f.open_test_image(20, 20);
+        KeymapHandler k(f);
+        for (const int index : {0, 4, 9})
+            f.registers.pick_to_register(index, index, 1, 0x102030);
+        const QKeyEvent event(QEvent::KeyPress, qt_key, Qt::KeyboardModifiers(mods), scan_code,
+                              native_key, 1, text);
+        const bool cleared = expected.contains(QLatin1Char('-'));
+        QCOMPARE(k.handle(&event), cleared);
+        QStringList got;
+        for (const int index : {0, 4, 9})
+            got << (f.registers.get_register(index)->isUndef() ? "-" : "set");
+        QCOMPARE(got.join(','), expected);
+    }
+
+    // A layout whose unshifted digit row types symbols ('&' on the 1 key) still picks by digit.
+    void unshifted_digit_row_picks_by_position()
+    {
+        FakePickerFacade f;
+        f.open_test_image(20, 20);
+        f.cursor = QPoint(3, 4);
+        KeymapHandler k(f);
+        const QKeyEvent ampersand(QEvent::KeyPress, Qt::Key_Ampersand, Qt::NoModifier, 10, 0x26,
+                                  0, QStringLiteral("&"));
+        QVERIFY(k.handle(&ampersand));
+        QCOMPARE(point_text(f.registers.get_register(0)), QStringLiteral("3,4,030407"));
+    }
+
+    // With no image tab open only the clipboard commands have anything to act on.
+    void without_an_image_only_the_clipboard_keys_run_data()
+    {
+        QTest::addColumn<int>("qt_key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("W") << int(Qt::Key_W) << 0 << true;
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << true;
+        QTest::newRow("A") << int(Qt::Key_A) << 0 << false;
+        QTest::newRow("F") << int(Qt::Key_F) << 0 << false;
+        QTest::newRow("Z") << int(Qt::Key_Z) << 0 << false;
+        QTest::newRow("1") << int(Qt::Key_1) << 0 << false;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << false;
+    }
+    void without_an_image_only_the_clipboard_keys_run()
+    {
+        QFETCH(int, qt_key);
+        QFETCH(int, mods);
+        QFETCH(bool, opens);
+        FakePickerFacade f;
+        f.clipboard_image = QImage(5, 6, QImage::Format_RGB32);
+        f.clipboard_image.fill(Qt::red);
+        f.registers.pick_to_register(0, 1, 1, 0x010101);
+        f.setRegA(7, 8);
+        KeymapHandler k(f);
+        const QKeyEvent event(QEvent::KeyPress, qt_key, Qt::KeyboardModifiers(mods));
+        QCOMPARE(k.handle_without_image(&event), opens);
+        QCOMPARE(f.opened, opens ? QStringList{QStringLiteral("Clipboard")} : QStringList());
+        QCOMPARE(f.make_count, 0);
+        QCOMPARE(f.closed_image_tabs, 0);
+        QVERIFY(!f.registers.get_register(0)->isUndef());
+        QCOMPARE(f.getRegA(), QPoint(7, 8));
+    }
+
     void unbound_combinations_are_not_handled()
     {
         FakePickerFacade f;

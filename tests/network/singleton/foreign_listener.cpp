@@ -44,6 +44,10 @@ void ForeignListener::run()
     QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             socket->setParent(&server);
+            if (m_hang_up) {
+                socket->abort();
+                continue;
+            }
             if (m_answer.isEmpty())
                 continue;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {

@@ -10,8 +10,11 @@ class ForeignListener : public QThread
     Q_OBJECT
 
 public:
-    // An empty answer means: accept and stay silent.
-    explicit ForeignListener(QByteArray answer) : m_answer(std::move(answer)) {}
+    // An empty answer means: accept and stay silent, or with `hang_up`, accept and close at once.
+    explicit ForeignListener(QByteArray answer, bool hang_up = false)
+        : m_answer(std::move(answer)), m_hang_up(hang_up)
+    {
+    }
     ~ForeignListener() override;
 
     // Binds a free port (or the given one) and returns it; 0 on failure.
@@ -22,6 +25,7 @@ protected:
 
 private:
     QByteArray m_answer;
+    bool m_hang_up = false;
     int m_port = 0;
     int m_wanted = 0;
     bool m_ready = false;

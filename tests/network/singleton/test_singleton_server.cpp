@@ -3,6 +3,7 @@
 #include "foreign_listener.h"
 #include "network/peers/raw_http.h"
 #include "network/singleton_server.h"
+#include "network/singleton_service.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -10,7 +11,9 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -194,17 +197,45 @@ private Q_SLOTS:
         QVERIFY(!send_files_to_existing({QStringLiteral("a.png")}, port));
     }
 
+    // With every connection slot taken the service turns newcomers away at once; a second start
+    // that meets it then must still find it, not open a second window.
+    void busy_service_is_still_ours()
+    {
+        QVERIFY(start_service());
+        std::vector<std::unique_ptr<QTcpSocket>> hogs;
+        for (int i = 0; i < SingletonService::MAX_CONNECTIONS; ++i) {
+            hogs.push_back(std::make_unique<QTcpSocket>());
+            hogs.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(m_port));
+            QVERIFY(hogs.back()->waitForConnected(2000));
+        }
+        // The service serves connections in the order they came, so the slots are full when
+        // the second start's first ping arrives.
+        SingletonServer second;
+        auto acquired = std::async(std::launch::async, [&second] { return second.try_acquire(); });
+        QTest::qWait(300);
+        for (auto &hog : hogs)
+            hog->abort();
+        QVERIFY(!acquired.get());
+        QVERIFY(!second.is_running());
+        QVERIFY(send_files_to_existing({QStringLiteral("e.lua")}, m_port));
+        QTRY_COMPARE(m_file_batches.size(), 1);
+    }
+
     void foreign_listener_does_not_block_start_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("garbage") << QByteArray("\x13\x37 not http at all\r\n\r\n");
-        QTest::newRow("other http service") << QByteArray("HTTP/1.0 200 OK\r\n\r\nHELLO");
-        QTest::newRow("silent") << QByteArray();
+        QTest::addColumn<bool>("hang_up");
+        QTest::newRow("garbage") << QByteArray("\x13\x37 not http at all\r\n\r\n") << false;
+        QTest::newRow("other http service") << QByteArray("HTTP/1.0 200 OK\r\n\r\nHELLO") << false;
+        QTest::newRow("silent") << QByteArray() << false;
+        // Looks like a busy service at first; asked again until the time is up.
+        QTest::newRow("hangs up at once") << QByteArray() << true;
     }
     void foreign_listener_does_not_block_start()
     {
         QFETCH(QByteArray, answer);
-        ForeignListener foreign{answer};
+        QFETCH(bool, hang_up);
+        ForeignListener foreign{answer, hang_up};
         const int port = foreign.start_listening();
         QVERIFY(port != 0);
         config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), port);

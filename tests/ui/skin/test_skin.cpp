@@ -135,9 +135,10 @@ private Q_SLOTS:
         QTest::newRow("system light") << "system" << l << true << "light";
         QTest::newRow("unknown value asks the system") << "purple" << l << true << "light";
         QTest::newRow("capitalised value asks the system") << "Dark" << l << true << "light";
-        QTest::newRow("no answer: dark palette") << "system" << none << true << "dark";
-        QTest::newRow("no answer: light palette") << "system" << none << false << "light";
-        QTest::newRow("failing query: palette") << "system" << throws << false << "light";
+        // Where the platform gives no answer (Linux) the choice is dark, whatever the palette.
+        QTest::newRow("no answer, dark palette") << "system" << none << true << "dark";
+        QTest::newRow("no answer, light palette") << "system" << none << false << "dark";
+        QTest::newRow("failing query, light palette") << "system" << throws << false << "dark";
         QTest::newRow("nothing stored means system") << "" << d << false << "dark";
     }
     void initial_theme()

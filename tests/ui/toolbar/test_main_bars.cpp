@@ -30,6 +30,13 @@ void write_icon(const QString &dir, const QString &name, QColor colour)
     QVERIFY(img.save(dir + QLatin1Char('/') + name));
 }
 
+// The colour the label's text is drawn in once its style sheets are applied.
+QString text_colour(QLabel *label)
+{
+    label->ensurePolished();
+    return label->palette().color(label->foregroundRole()).name(QColor::HexRgb).toUpper();
+}
+
 QRgb icon_colour(const QPushButton *b)
 {
     return b->icon().pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF;
@@ -220,11 +227,34 @@ private Q_SLOTS:
         bar.set_connection_status(connected, device);
         QCOMPARE(bar.connection_label()->text(), text);
         QCOMPARE(bar.is_connected(), connected);
-        QVERIFY(bar.connection_label()->styleSheet().contains(get_color(token)));
+        QCOMPARE(text_colour(bar.connection_label()), get_color(token));
+        QCOMPARE(text_colour(bar.position_label()), get_color(QStringLiteral("fg_secondary")));
         // The colour follows a theme switch.
         set_theme(QStringLiteral("light"));
-        QVERIFY(bar.connection_label()->styleSheet().contains(get_color(token)));
+        QCOMPARE(text_colour(bar.connection_label()), get_color(token));
+        QCOMPARE(text_colour(bar.position_label()), get_color(QStringLiteral("fg_secondary")));
         set_theme(QStringLiteral("dark"));
+    }
+
+    void separators_follow_theme_switches()
+    {
+        set_theme(QStringLiteral("dark"));
+        MainStatusBar bar;
+        bar.resize(600, 24);
+        QList<QFrame *> separators;
+        for (QFrame *frame : bar.findChildren<QFrame *>())
+            if (!qobject_cast<QLabel *>(frame))
+                separators << frame;
+        QCOMPARE(separators.size(), 3);
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            set_theme(theme);
+            const QImage shot = bar.grab().toImage();
+            for (QFrame *line : std::as_const(separators)) {
+                const QPoint at = line->geometry().center();
+                QCOMPARE(QColor(shot.pixel(at)).name(QColor::HexRgb).toUpper(),
+                         get_color(QStringLiteral("border")));
+            }
+        }
     }
 
     void editor_position_is_one_based_data()

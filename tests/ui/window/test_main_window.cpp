@@ -6,8 +6,10 @@
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
+#include "ui/toolbar/main_toolbar.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +18,8 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -63,6 +67,15 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return path;
 }
 
+// A small image file of one colour; an empty text when it could not be written.
+QString write_image(const QTemporaryDir &dir, const QString &name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(name);
+    return image.save(path) ? path : QString();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -101,6 +114,33 @@ private Q_SLOTS:
                  (QStringList{"切换侧边栏", "-", "向右拆分编辑器", "关闭编辑器组"}));
         QCOMPARE(menu_texts(top_menu(w, QStringLiteral("帮助"))), QStringList{"关于"});
         QVERIFY(!w.close_group_action()->isEnabled());
+    }
+
+    // Disabled entries must look disabled: the brightest ink of an entry is its text colour.
+    void disabled_menu_entries_are_drawn_disabled()
+    {
+        MainWindow w;
+        QMenu *view = top_menu(w, QStringLiteral("视图"));
+        const QImage shot = view->grab().toImage();
+        const auto brightest = [&shot, view](QAction *action) {
+            const QRect r = view->actionGeometry(action);
+            int best = 0;
+            QColor ink;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (const QColor c(shot.pixel(x, y)); c.lightness() > best) {
+                        best = c.lightness();
+                        ink = c;
+                    }
+            return ink.name(QColor::HexRgb).toUpper();
+        };
+        QAction *sidebar = view->actions().at(0);
+        QVERIFY(sidebar->isEnabled());
+        QCOMPARE(brightest(sidebar), get_color(QStringLiteral("fg_primary")));
+        for (QAction *split : {w.split_right_action(), w.close_group_action()}) {
+            QVERIFY(!split->isEnabled());
+            QCOMPARE(brightest(split), get_color(QStringLiteral("fg_disabled")));
+        }
     }
 
     void recent_menu_follows_the_list()
@@ -149,6 +189,46 @@ private Q_SLOTS:
         QCOMPARE(w.module_stack()->currentIndex(), 0);
         QVERIFY(log.contains(QStringLiteral("不支持的文件类型: .txt")));
         QCOMPARE(recent_files::load(), (QStringList{lua, gif}));
+    }
+
+    // A drop names its file relative to this process, and the recent list keeps it once.
+    void dropped_paths_are_remembered_absolute()
+    {
+        QTemporaryDir dir;
+        write_file(dir, QStringLiteral("rel.lua"), "print(1)");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto restore = qScopeGuard([previous] { QDir::setCurrent(previous); });
+        const QString absolute = QDir::currentPath() + QStringLiteral("/rel.lua");
+        MainWindow w;
+        drop_files(w, {QStringLiteral("rel.lua"), QStringLiteral("./rel.lua"), absolute});
+        QCOMPARE(recent_files::load(), QStringList{absolute});
+    }
+
+    void module_switches_follow_the_module_stack()
+    {
+        QTemporaryDir dir;
+        const QString path = write_image(dir, QStringLiteral("shot.png"), {4, 4}, Qt::blue);
+        QVERIFY(!path.isEmpty());
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto checked = [&w] {
+            QList<int> ids;
+            for (int id = 0; id < 3; ++id)
+                if (w.toolbar()->module_button(id)->isChecked())
+                    ids << id;
+            return ids;
+        };
+        QTest::mouseClick(w.toolbar()->module_button(1), Qt::LeftButton);
+        QCOMPARE(w.module_stack()->currentIndex(), 1);
+        QCOMPARE(checked(), QList<int>{1});
+        // Opening an image brings the picker back, and its switch with it.
+        QVERIFY(w.open_image(path));
+        QCOMPARE(w.module_stack()->currentIndex(), 0);
+        QCOMPARE(checked(), QList<int>{0});
+        w.module_stack()->setCurrentIndex(2);
+        QCOMPARE(checked(), QList<int>{2});
     }
 
     void sidebar_key_runs_once_per_press()
@@ -237,10 +317,8 @@ private Q_SLOTS:
     void staged_start_completes_when_something_needs_the_picker()
     {
         QTemporaryDir dir;
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        const QString path = dir.filePath(QStringLiteral("a.png"));
-        QVERIFY(image.save(path));
+        const QString path = write_image(dir, QStringLiteral("a.png"), {8, 6}, Qt::red);
+        QVERIFY(!path.isEmpty());
 
         // An image handed over before the first paint opens at once.
         MainWindow opened(nullptr, MainWindow::Startup::Staged);

@@ -10,14 +10,17 @@
 #include "ui/modules/color_picker/color_register_row.h"
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/image_panel.h"
+#include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/window/picker_coordinator.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -207,6 +210,86 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), edit);
         QTest::keyClick(edit, Qt::Key_S);
         QCOMPARE(picker().getRegS(), s_before);
+    }
+
+    // A real double click: press, release, the second press as the double click, release.
+    // The first release and the second are clicks, the double click picks once more and
+    // generates, so three registers hold the pixel.
+    void double_click_picks_three_times()
+    {
+        QWindow *window = m_window->windowHandle();
+        const QPoint p = m_panel->mapTo(m_window.get(), at(12, 13));
+        QTest::mouseMove(window, p);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, p);
+        ColorRegisterManager &store = picker().color_registers();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(store.get_register(i)->x, 12);
+            QCOMPARE(store.get_register(i)->getRGB(), colour_of(12, 13));
+        }
+        QVERIFY(store.get_register(3)->isUndef());
+        QVERIFY(!section().results().isEmpty());
+    }
+
+    // A tab that opens is current at once and shows the marks the stores hold.
+    void new_tabs_show_the_markers_and_rectangles()
+    {
+        picker().color_registers().pick_to_register(0, 5, 5, 0x123456);
+        picker().refresh_registers();
+        section().mark_button()->click();
+        picker().setRegA(2, 3);
+        picker().setRegS(20, 30);
+        QCOMPARE(m_panel->markers().size(), 1);
+        QVERIFY(m_panel->as_rect_shown());
+
+        QVERIFY(m_window->color_picker()->add_image_tab(test_image(40, 40), QStringLiteral("n")));
+        ImagePanel *fresh = picker().get_current_image_panel();
+        QVERIFY(fresh != m_panel);
+        QCOMPARE(fresh->markers().size(), 1);
+        QCOMPARE(fresh->markers().first().x, 5);
+        QVERIFY(fresh->as_rect_shown());
+        QCOMPARE(fresh->xc_rect_shown(), m_panel->xc_rect_shown());
+    }
+
+    // With no image tab open, W and Ctrl+V on the picker page open the clipboard image in a
+    // new tab; elsewhere, and from the editor side, the keys do nothing of the sort.
+    void clipboard_keys_without_a_tab()
+    {
+        ColorPickerModule *module = m_window->color_picker();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QGuiApplication::clipboard()->setImage(test_image(13, 7));
+        const auto press = [this](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : m_window.get(), key, mods);
+        };
+
+        QVERIFY(module->close_current_image_tab());
+        QCOMPARE(module->images_tab()->count(), 0);
+        press(Qt::Key_W);
+        QCOMPARE(module->images_tab()->count(), 1);
+        QCOMPARE(module->images_tab()->tabText(0), QStringLiteral("Clipboard"));
+        QCOMPARE(picker().get_current_image_panel()->get_image_size(), QSize(13, 7));
+
+        QVERIFY(module->close_current_image_tab());
+        press(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(module->images_tab()->count(), 1);
+        QVERIFY(module->close_current_image_tab());
+
+        // The log view is not the picker page; a click on the empty tab area moves the keys there.
+        m_window->log_view()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), m_window->log_view());
+        press(Qt::Key_W);
+        QCOMPARE(module->images_tab()->count(), 0);
+        QTest::mouseClick(module->images_tab(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), module->images_tab());
+        press(Qt::Key_W);
+        QCOMPARE(module->images_tab()->count(), 1);
+        QVERIFY(module->close_current_image_tab());
+
+        // Another page shown: nothing opens.
+        module->images_tab()->setFocus();
+        m_window->module_stack()->setCurrentIndex(1);
+        press(Qt::Key_W);
+        QCOMPARE(module->images_tab()->count(), 0);
     }
 
     void mark_button_switches_the_markers()

@@ -15,7 +15,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,11 +23,10 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lc_picker_module, "qrv.picker.module")
-
 namespace {
 
 constexpr double DEFAULT_SCALE = 0.25;
+const QString CLIPBOARD_TAB_NAME = QStringLiteral("Clipboard");
 
 } // namespace
 
@@ -55,6 +53,9 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
     left_layout->setSpacing(0);
     m_toolbar = new ImageToolBar(left);
     m_tabs = new ClosableTabWidget(left);
+    // A click on the empty tab area puts the keys on the picker page, so its clipboard keys
+    // work before any image is open.
+    m_tabs->setFocusPolicy(Qt::ClickFocus);
     m_statusbar = new ImageStatusBar(left);
     left_layout->addWidget(m_toolbar);
     left_layout->addWidget(m_tabs, 1);
@@ -115,6 +116,10 @@ ColorPickerModule::ColorPickerModule(QWidget *parent) : ThemedWidget(parent)
         if (m_closing_page)
             m_closing_page->deleteLater();
         m_closing_page.clear();
+        // A removal that leaves tabs announces the new current one; the last one leaves nothing
+        // to show.
+        if (m_tabs->count() == 0)
+            show_current_panel();
     });
     connect(m_tabs, &ClosableTabWidget::revealInFinderRequested, this,
             &ColorPickerModule::on_reveal);
@@ -131,11 +136,7 @@ QString ColorPickerModule::timestamp_name()
 
 bool ColorPickerModule::load_image_file(const QString &path)
 {
-    const QString why = image_input_check::check_file(path);
-    if (!why.isEmpty()) {
-        qCWarning(lc_picker_module).noquote() << "refusing" << path << ":" << why;
-        return false;
-    }
+    // The panel checks the header before it decodes, as it does for files dropped on it.
     auto *panel = new ImagePanel;
     if (!panel->load_image(path)) {
         delete panel;
@@ -160,11 +161,6 @@ bool ColorPickerModule::add_image_tab(const QVariant &data, const QString &name)
 
 bool ColorPickerModule::add_image_tab(const QByteArray &bytes, const QString &name)
 {
-    const QString why = image_input_check::check_bytes(bytes);
-    if (!why.isEmpty()) {
-        qCWarning(lc_picker_module).noquote() << "refusing image data:" << why;
-        return false;
-    }
     auto *panel = new ImagePanel;
     if (!panel->load_image_data(bytes)) {
         delete panel;
@@ -189,7 +185,7 @@ bool ColorPickerModule::open_clipboard_image()
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage())
         return false;
-    return add_image_tab(qvariant_cast<QImage>(mime->imageData()), QStringLiteral("Clipboard"));
+    return add_image_tab(qvariant_cast<QImage>(mime->imageData()), CLIPBOARD_TAB_NAME);
 }
 
 bool ColorPickerModule::open_tab(ImagePanel *panel, const QString &name, Source source)
@@ -198,12 +194,11 @@ bool ColorPickerModule::open_tab(ImagePanel *panel, const QString &name, Source 
     const double stored = config().get_float(QStringLiteral("General"),
                                              QStringLiteral("default_scale"), DEFAULT_SCALE);
     panel->set_scale(stored > 0.0 ? stored : DEFAULT_SCALE);
-    // set_scale is silent when the scale does not change; the bar must still show this panel's.
-    m_statusbar->update_scale(panel->get_scale());
 
     const int index = m_tabs->addTab(panel, name);
+    // Making a tab current by call is silent, so the new tab is shown here.
     m_tabs->setCurrentIndex(index);
-    m_zoom->set_image(panel->image());
+    show_current_panel();
     Q_EMIT image_loaded(panel->image());
     if (source == Source::File) {
         const QSize size = panel->get_image_size();
@@ -229,6 +224,42 @@ void ColorPickerModule::connect_panel(ImagePanel *panel)
     connect(panel, &ImagePanel::rect_xc_changed, this, &ColorPickerModule::rect_xc_changed);
     connect(panel, &ImagePanel::rect_as_cleared, this, &ColorPickerModule::rect_as_cleared);
     connect(panel, &ImagePanel::rect_xc_cleared, this, &ColorPickerModule::rect_xc_cleared);
+    connect(panel, &ImagePanel::image_replaced, this,
+            [this, panel] { on_panel_image_replaced(panel); });
+}
+
+void ColorPickerModule::on_panel_image_replaced(ImagePanel *panel)
+{
+    const int index = m_tabs->indexOf(panel);
+    if (index < 0)
+        return;
+    const QString path = panel->file_path();
+    m_tabs->setTabText(index, path.isEmpty() ? CLIPBOARD_TAB_NAME : QFileInfo(path).fileName());
+    if (panel != get_current_image_panel())
+        return;
+    show_current_panel();
+    const QSize size = panel->get_image_size();
+    m_statusbar->set_status(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+}
+
+void ColorPickerModule::show_current_panel()
+{
+    const ImagePanel *panel = get_current_image_panel();
+    if (!panel || !panel->has_image()) {
+        m_zoom->set_image(QImage());
+        m_zoom->set_center(0, 0);
+        m_statusbar->reset();
+        m_color->update_cursor_info(0, 0, 0);
+        return;
+    }
+    const QPoint cursor = panel->get_cursor_pos();
+    const int color = panel->get_color_at(cursor.x(), cursor.y());
+    const QSize size = panel->get_image_size();
+    m_statusbar->update_scale(panel->get_scale());
+    m_statusbar->update_info(cursor.x(), cursor.y(), color, size.width(), size.height());
+    m_zoom->set_image(panel->image());
+    m_zoom->set_center(cursor.x(), cursor.y());
+    m_color->update_cursor_info(cursor.x(), cursor.y(), color);
 }
 
 void ColorPickerModule::on_panel_mouse_moved(int x, int y, int color)
@@ -245,11 +276,9 @@ void ColorPickerModule::on_panel_mouse_moved(int x, int y, int color)
     Q_EMIT mouse_moved(x, y, color);
 }
 
-void ColorPickerModule::on_current_changed(int index)
+void ColorPickerModule::on_current_changed(int)
 {
-    auto *panel = qobject_cast<ImagePanel *>(m_tabs->widget(index));
-    if (panel && panel->has_image())
-        m_zoom->set_image(panel->image());
+    show_current_panel();
 }
 
 void ColorPickerModule::on_reveal(int index)

@@ -82,6 +82,9 @@ private:
     bool open_tab(ImagePanel *panel, const QString &name, Source source);
     void connect_panel(ImagePanel *panel);
     void on_panel_mouse_moved(int x, int y, int color);
+    void on_panel_image_replaced(ImagePanel *panel);
+    // Status bar, magnifier and cursor line show the current tab, or nothing without one.
+    void show_current_panel();
     void on_current_changed(int index);
     void on_reveal(int index);
     void apply_style();

@@ -51,8 +51,9 @@ QString check_bytes(const QByteArray &bytes)
     return {};
 }
 
-QString check_file(const QString &path)
+QString read_file(const QString &path, QByteArray &bytes)
 {
+    bytes.clear();
     const QFileInfo info(path);
     if (!info.isFile())
         return QStringLiteral("not a file");
@@ -61,7 +62,9 @@ QString check_file(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
-    return check_bytes(file.readAll());
+    // Never more than the limit, even when the file grew since it was measured.
+    bytes = file.read(MAX_FILE_BYTES + 1);
+    return check_bytes(bytes);
 }
 
 } // namespace image_input_check

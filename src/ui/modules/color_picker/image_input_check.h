@@ -19,7 +19,8 @@ void install_allocation_limit();
 
 // An empty text when the bytes look like a decodable image of a sane size; else the reason.
 QString check_bytes(const QByteArray &bytes);
-// The same for a file, which is read only when its size is within MAX_FILE_BYTES.
-QString check_file(const QString &path);
+// The same for a file, which is read only when its size is within MAX_FILE_BYTES; the bytes read
+// are handed back, so they are decoded without a second read.
+QString read_file(const QString &path, QByteArray &bytes);
 
 } // namespace image_input_check

@@ -2,6 +2,7 @@
 
 #include "core/view/view_transform.h"
 #include "core/view/zoom_levels.h"
+#include "ui/modules/color_picker/image_input_check.h"
 #include "ui/modules/color_picker/image_panel_pixels.h"
 #include "ui/skin/skin_manager.h"
 
@@ -19,8 +20,12 @@ Q_LOGGING_CATEGORY(lc_image_panel, "qrv.picker.panel")
 
 namespace {
 
-QImage decode(QImageReader &reader, const QString &what)
+QImage decode(const QByteArray &bytes, const QString &what)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image = reader.read();
     if (image.isNull()) {
         qCWarning(lc_image_panel).noquote()
@@ -29,7 +34,30 @@ QImage decode(QImageReader &reader, const QString &what)
     return image;
 }
 
+// The header is checked before anything is decoded, so input that lies about its size or is cut
+// short is refused without allocating for it.
+QImage read_checked_bytes(const QByteArray &bytes)
+{
+    const QString why = image_input_check::check_bytes(bytes);
+    if (!why.isEmpty()) {
+        qCWarning(lc_image_panel).noquote() << "refusing image data:" << why;
+        return {};
+    }
+    return decode(bytes, QStringLiteral("image data"));
+}
+
 } // namespace
+
+QImage ImagePanel::read_image_file(const QString &path)
+{
+    QByteArray bytes;
+    const QString why = image_input_check::read_file(path, bytes);
+    if (!why.isEmpty()) {
+        qCWarning(lc_image_panel).noquote() << "refusing" << path << ":" << why;
+        return {};
+    }
+    return decode(bytes, path);
+}
 
 ImagePanel::ImagePanel(QWidget *parent) : ThemedWidget(parent)
 {
@@ -49,8 +77,7 @@ ImagePanel::~ImagePanel() = default;
 
 bool ImagePanel::load_image(const QString &path)
 {
-    QImageReader reader(path);
-    const QImage decoded = decode(reader, path);
+    const QImage decoded = read_image_file(path);
     if (decoded.isNull()) {
         clear_image();
         m_file_path.clear();
@@ -66,11 +93,7 @@ bool ImagePanel::load_image(const QString &path)
 
 bool ImagePanel::load_image_data(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage decoded = decode(reader, QStringLiteral("image data"));
+    const QImage decoded = read_checked_bytes(bytes);
     if (decoded.isNull()) {
         clear_image();
         update();
@@ -109,6 +132,15 @@ bool ImagePanel::save_image(const QString &path) const
         return false;
     }
     return file.commit();
+}
+
+void ImagePanel::replace_image(const QImage &image, const QString &path)
+{
+    adopt_image(image_panel_pixels::to_readable(image));
+    m_file_path = path;
+    reset_state(true);
+    update();
+    Q_EMIT image_replaced();
 }
 
 void ImagePanel::adopt_image(const QImage &decoded)

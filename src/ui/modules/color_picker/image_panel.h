@@ -35,7 +35,8 @@ public:
     explicit ImagePanel(QWidget *parent = nullptr);
     ~ImagePanel() override;
 
-    // Decoding failures clear the image (and the path) and answer false.
+    // Input whose header fails the picker's checks (image_input_check) is refused like input
+    // that does not decode: the image (and the path) are cleared and the answer is false.
     bool load_image(const QString &path);
     bool load_image_data(const QByteArray &bytes);
     // Takes a 32-bit RGB copy and resets the view without a signal.
@@ -93,6 +94,8 @@ public:
     QList<PosColor> markers() const { return m_markers; }
     void set_as_rect(const std::optional<PosColor> &a, const std::optional<PosColor> &s, bool show);
     void set_xc_rect(const std::optional<PosColor> &x, const std::optional<PosColor> &c, bool show);
+    bool as_rect_shown() const { return m_as.shown; }
+    bool xc_rect_shown() const { return m_xc.shown; }
 
     // Widget point to image pixel under the current view (the pixel shown under the device pixel
     // holding the point); may lie off the image.
@@ -111,6 +114,9 @@ Q_SIGNALS:
     void rect_xc_cleared();
     void mouse_left();
     void number_key_pressed(int index, int x, int y, int color);
+    // The panel took another image by its own input: a paste (Ctrl+V) or a dropped file; the
+    // file path tells which (empty for a paste).
+    void image_replaced();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -136,6 +142,10 @@ private:
     };
 
     ViewTransform view_transform() const;
+    // The file checked and decoded; a null image (and a warning) when refused or undecodable.
+    static QImage read_image_file(const QString &path);
+    // A new image from the panel's own input, announced by image_replaced.
+    void replace_image(const QImage &image, const QString &path);
     void adopt_image(const QImage &decoded);
     void clear_image();
     void reset_state(bool announce);

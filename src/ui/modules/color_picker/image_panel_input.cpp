@@ -10,7 +10,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -214,9 +213,13 @@ void ImagePanel::mouseReleaseEvent(QMouseEvent *event)
 void ImagePanel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // The second press of a double click is deliberately not a press: the first press's record
-    // stays, and the release that follows is judged against it.
+    // stays, and the release that follows is judged against it as a click.
     event->accept();
-    if (event->button() != Qt::LeftButton || !has_image()) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    m_left_pressed = true;
+    if (!has_image()) {
         return;
     }
     const QPoint pixel = map_to_image(event->position());
@@ -270,11 +273,8 @@ bool ImagePanel::handle_key(QKeyEvent *event)
         if (const QClipboard *clipboard = QApplication::clipboard()) {
             const QImage pasted = clipboard->image();
             if (!pasted.isNull()) {
-                adopt_image(image_panel_pixels::to_readable(pasted));
                 // The pasted image no longer comes from the old file.
-                m_file_path.clear();
-                reset_state(true);
-                update();
+                replace_image(pasted, QString());
             }
         }
         return true;
@@ -306,7 +306,10 @@ bool ImagePanel::handle_key(QKeyEvent *event)
     default:
         break;
     }
-    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9 && has_image() && m_cross_shown) {
+    // Shift with a digit is the keymap's "clear register", never a pick.
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9 && !shift && has_image() &&
+        m_cross_shown) {
         const int digit = event->key() - Qt::Key_0;
         const int index = digit == 0 ? 9 : digit - 1;
         Q_EMIT number_key_pressed(index, m_cursor.x(), m_cursor.y(),
@@ -342,17 +345,11 @@ void ImagePanel::dropEvent(QDropEvent *event)
         }
         // Decoded before anything is replaced, so a file that fails leaves the shown image alone.
         const QString path = url.toLocalFile();
-        QImageReader reader(path);
-        const QImage decoded = reader.read();
+        const QImage decoded = read_image_file(path);
         if (decoded.isNull()) {
-            qCWarning(lc_image_panel).noquote()
-                << "dropped file not loaded:" << path << reader.errorString();
             continue;
         }
-        adopt_image(image_panel_pixels::to_readable(decoded));
-        m_file_path = path;
-        reset_state(true);
-        update();
+        replace_image(decoded, path);
         event->acceptProposedAction();
         return;
     }

@@ -28,11 +28,11 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     m_wide = new QWidget(this);
     auto *wide = new QHBoxLayout(m_wide);
     wide->setSpacing(20);
-    m_xy = new QLabel(QStringLiteral("XY: (0, 0)"), m_wide);
-    m_color = new QLabel(QStringLiteral("color: 0x000000"), m_wide);
-    m_rgb = new QLabel(QStringLiteral("RGB: (0, 0, 0)"), m_wide);
-    m_percent = new QLabel(QStringLiteral("100%"), m_wide);
-    m_size = new QLabel(QStringLiteral("-"), m_wide);
+    m_xy = new QLabel(m_wide);
+    m_color = new QLabel(m_wide);
+    m_rgb = new QLabel(m_wide);
+    m_percent = new QLabel(m_wide);
+    m_size = new QLabel(m_wide);
     wide->addWidget(m_xy);
     wide->addWidget(m_color);
     wide->addWidget(m_rgb);
@@ -43,10 +43,10 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     m_narrow = new QWidget(this);
     auto *narrow = new QVBoxLayout(m_narrow);
     narrow->setSpacing(2);
-    m_n_xy = new QLabel(QStringLiteral("XY: (0, 0)"), m_narrow);
-    m_n_color = new QLabel(QStringLiteral("color: 0x000000"), m_narrow);
-    m_n_rgb = new QLabel(QStringLiteral("RGB: (0, 0, 0)"), m_narrow);
-    m_n_size = new QLabel(QStringLiteral("尺寸: -  |  缩放: 100%"), m_narrow);
+    m_n_xy = new QLabel(m_narrow);
+    m_n_color = new QLabel(m_narrow);
+    m_n_rgb = new QLabel(m_narrow);
+    m_n_size = new QLabel(m_narrow);
     narrow->addWidget(m_n_xy);
     narrow->addWidget(m_n_color);
     narrow->addWidget(m_n_rgb);
@@ -63,7 +63,25 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     m_stack->addWidget(m_narrow);
     m_stack->addWidget(m_collapsed_page);
     apply_child_styles();
+    reset();
     update_form();
+}
+
+void ImageStatusBar::reset()
+{
+    m_width = 0;
+    m_height = 0;
+    m_scale = 1.0;
+    update_info(0, 0, 0, 0, 0);
+    refresh_size_labels();
+    // A bar that has shown no image names the size in its narrow line too.
+    m_n_size->setText(QStringLiteral("尺寸: -  |  缩放: 100%"));
+    if (m_status_set) {
+        m_status_set = false;
+        m_status_error = false;
+        m_size->setStyleSheet(QString());
+        m_n_size->setStyleSheet(QString());
+    }
 }
 
 void ImageStatusBar::update_info(int x, int y, int rgb, int width, int height)

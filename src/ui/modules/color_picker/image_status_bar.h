@@ -24,6 +24,8 @@ public:
     void update_info(int x, int y, int rgb, int width, int height);
     void update_scale(double scale);
     void set_status(const QString &message, bool error = false);
+    // Back to the texts of a bar that has shown no image.
+    void reset();
 
     bool is_collapsed() const { return m_collapsed; }
     void set_collapsed(bool collapsed);

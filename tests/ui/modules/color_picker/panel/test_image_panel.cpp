@@ -306,6 +306,34 @@ private Q_SLOTS:
         QVERIFY(m_host->keys.isEmpty());
     }
 
+    // Shift with a digit-row key is the keymap's "clear register": the panel never takes it as a
+    // pick, whether the layout reports the shifted symbol (X gives '!' for Shift+1) or the digit.
+    void shifted_digits_go_to_the_parent_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("scan_code");
+        QTest::addColumn<quint32>("native_key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("X: Shift+1 is '!'") << int(Qt::Key_Exclam) << 10u << 0x21u << "!";
+        QTest::newRow("X: Shift+0 is ')'") << int(Qt::Key_ParenRight) << 19u << 0x29u << ")";
+        QTest::newRow("Shift gives the digit") << int(Qt::Key_1) << 10u << 0x31u << "1";
+    }
+    void shifted_digits_go_to_the_parent()
+    {
+        QFETCH(int, key);
+        QFETCH(quint32, scan_code);
+        QFETCH(quint32, native_key);
+        QFETCH(QString, text);
+        move(at(20, 30));
+        QVERIFY(m_panel->is_cross_shown());
+        QSignalSpy numbers(m_panel, &ImagePanel::number_key_pressed);
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ShiftModifier, scan_code, native_key, 1, text);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(m_panel, &event);
+        QCOMPARE(numbers.count(), 0);
+        QCOMPARE(m_host->keys, QList<int>{key});
+    }
+
     void keys_without_the_cross()
     {
         QSignalSpy numbers(m_panel, &ImagePanel::number_key_pressed);
@@ -333,16 +361,19 @@ private Q_SLOTS:
         QApplication::clipboard()->setImage(coded_image(13, 7));
         m_panel->rotate_right();
         QSignalSpy scale(m_panel, &ImagePanel::scale_changed);
+        QSignalSpy replaced(m_panel, &ImagePanel::image_replaced);
         QTest::keyClick(m_panel, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(m_panel->get_image_size(), QSize(13, 7));
         QCOMPARE(m_panel->get_color_at(12, 6), code_of(12, 6));
         QCOMPARE(m_panel->get_rotation(), 0);
         QCOMPARE(scale.count(), 1);
+        QCOMPARE(replaced.count(), 1);
 
         // Text on the clipboard changes nothing.
         QApplication::clipboard()->setText(QStringLiteral("not an image"));
         QTest::keyClick(m_panel, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(m_panel->get_image_size(), QSize(13, 7));
+        QCOMPARE(replaced.count(), 1);
     }
 };
 

@@ -262,6 +262,45 @@ private Q_SLOTS:
         QCOMPARE(dbl.count(), 1);
     }
 
+    // A double click as the window system delivers it: press, release, a second press that
+    // arrives as the double click, release. The second release is judged as a click against the
+    // first press, so a quick double click picks twice and reports the double click once.
+    void double_click_timing_data()
+    {
+        QTest::addColumn<QList<int>>("times"); // ms of press, release, press, release
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("quick") << QList<int>{0, 60, 120, 180} << 2;
+        QTest::newRow("second release late") << QList<int>{0, 90, 200, 380} << 1;
+    }
+    void double_click_timing()
+    {
+        QFETCH(QList<int>, times);
+        QFETCH(int, clicks);
+        m_panel->set_scale(3.0);
+        const QPoint p = at(9, 70);
+        move(p);
+        QSignalSpy clicked(m_panel, &ImagePanel::mouse_clicked);
+        QSignalSpy dbl(m_panel, &ImagePanel::mouse_double_clicked);
+        const QPointF global = window()->mapToGlobal(QPointF(p));
+        // Whole seconds past the test library's own clock, so tenths start at a round number.
+        const int start = (QTest::lastMouseTimestamp / 1000 + 2) * 1000;
+        const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                      QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+        for (int i = 0; i < 4; ++i) {
+            const bool press = types[i] == QEvent::MouseButtonPress;
+            qt_handleMouseEvent(window(), QPointF(p), global,
+                                press ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, types[i],
+                                Qt::NoModifier, start + times.at(i));
+            QCoreApplication::processEvents();
+        }
+        QTest::lastMouseTimestamp = start + 2000;
+        QCOMPARE(dbl.count(), 1);
+        QCOMPARE(clicked.count(), clicks);
+        for (const QList<QVariant> &args : std::as_const(clicked)) {
+            QCOMPARE(args.mid(0, 3), (QVariantList{9, 70, code_of(9, 70)}));
+        }
+    }
+
     void wheel_goes_to_the_parent()
     {
         QSignalSpy scale(m_panel, &ImagePanel::scale_changed);
@@ -361,8 +400,29 @@ private Q_SLOTS:
         QVERIFY(!drop({QUrl::fromLocalFile(broken)}));
         QCOMPARE(m_panel->get_image_size(), QSize(100, 80));
 
+        // Dropped files pass the same header checks as every other load: a JPEG cut short (which
+        // the decoder would fill with grey) and a header claiming an enormous image are refused.
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            coded_image(64, 48).save(&buffer, "JPEG");
+        }
+        const QString cut = write_file(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() - 40));
+        QVERIFY(!QImage(cut).isNull());
+        QImage tall(1, 40000, QImage::Format_Mono);
+        tall.fill(0);
+        const QString huge = write_file(QStringLiteral("tall.png"), png_bytes(tall));
+        QVERIFY(!huge.isEmpty());
+        QVERIFY(!drop({QUrl::fromLocalFile(cut)}));
+        QVERIFY(!drop({QUrl::fromLocalFile(huge)}));
+        QCOMPARE(m_panel->get_image_size(), QSize(100, 80));
+
         QSignalSpy scale(m_panel, &ImagePanel::scale_changed);
-        QVERIFY(drop({QUrl::fromLocalFile(broken), QUrl::fromLocalFile(good)}));
+        QSignalSpy replaced(m_panel, &ImagePanel::image_replaced);
+        QVERIFY(drop({QUrl::fromLocalFile(broken), QUrl::fromLocalFile(cut),
+                      QUrl::fromLocalFile(good)}));
+        QCOMPARE(replaced.count(), 1);
         QCOMPARE(m_panel->get_image_size(), QSize(21, 9));
         QCOMPARE(m_panel->file_path(), good);
         QCOMPARE(m_panel->get_color_at(20, 8), code_of(20, 8));

@@ -11,14 +11,20 @@
 #include "ui/modules/widgets/scrollable_tab_bar.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QUrl>
 #include <QtEndian>
 #include <QtTest>
 
@@ -318,6 +324,91 @@ private Q_SLOTS:
         QVERIFY(module.save_image(out));
         QCOMPARE(QImage(out).size(), QSize(11, 11));
         QVERIFY(!module.save_image(m_dir + QStringLiteral("/no/such/dir/x.png")));
+    }
+
+    // A panel that takes a new image by its own keys or a drop is a new image to the module too:
+    // the magnifier shows it and the tab's title names where it came from.
+    void replaced_images_reach_the_magnifier_and_the_tab()
+    {
+        ColorPickerModule module;
+        module.resize(1000, 700);
+        module.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&module));
+        const QString first = write_file(QStringLiteral("first.png"), encode(gradient(30, 20), "PNG"));
+        QVERIFY(module.load_image_file(first));
+        QVERIFY(module.add_image_tab(gradient(8, 8), QStringLiteral("other")));
+        module.images_tab()->setCurrentIndex(0);
+        ImagePanel *panel = module.get_current_image_panel();
+        QCOMPARE(panel->file_path(), first);
+
+        QImage pasted = gradient(13, 7);
+        pasted.setPixel(0, 0, qRgb(0xAB, 0xCD, 0xEF));
+        QApplication::clipboard()->setImage(pasted);
+        QTest::keyClick(panel, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(panel->get_image_size(), QSize(13, 7));
+        QCOMPARE(module.images_tab()->tabText(0), QStringLiteral("Clipboard"));
+        QCOMPARE(module.images_tab()->tabText(1), QStringLiteral("other"));
+        ZoomPanel *zoom = module.zoom_section()->zoom_panel();
+        QCOMPARE(zoom->image().size(), QSize(13, 7));
+        QCOMPARE(zoom->center(), panel->get_cursor_pos());
+        QCOMPARE(module.statusbar()->scale_label()->text(), QStringLiteral("100%"));
+
+        const QString second =
+            write_file(QStringLiteral("second.png"), encode(gradient(17, 9), "PNG"));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(second)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(panel, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(panel, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(panel->file_path(), second);
+        QCOMPARE(module.images_tab()->tabText(0), QStringLiteral("second.png"));
+        QCOMPARE(zoom->image().size(), QSize(17, 9));
+        QCOMPARE(module.statusbar()->size_label()->text(), QStringLiteral("17 x 9"));
+    }
+
+    // The status bar, the magnifier and the cursor line always show the current tab, and show
+    // nothing once no tab is left.
+    void tab_switches_and_the_last_close_follow_the_current_tab()
+    {
+        ColorPickerModule module;
+        module.resize(1000, 700);
+        QVERIFY(module.add_image_tab(gradient(11, 11), QStringLiteral("a")));
+        ImagePanel *first = module.get_current_image_panel();
+        first->set_scale(3.0);
+        QVERIFY(module.add_image_tab(gradient(22, 12), QStringLiteral("b")));
+        ImagePanel *second = module.get_current_image_panel();
+        QCOMPARE(module.statusbar()->scale_label()->text(), QStringLiteral("25%"));
+        Q_EMIT second->mouse_moved(21, 11, gradient(22, 12).pixel(21, 11) & 0xFFFFFF);
+        QCOMPARE(module.statusbar()->size_label()->text(), QStringLiteral("22 x 12"));
+
+        Q_EMIT module.images_tab()->tab_bar()->tab_clicked(0);
+        QCOMPARE(module.statusbar()->scale_label()->text(), QStringLiteral("300%"));
+        QCOMPARE(module.statusbar()->size_label()->text(), QStringLiteral("11 x 11"));
+        QCOMPARE(module.zoom_section()->zoom_panel()->image().size(), QSize(11, 11));
+        QCOMPARE(module.zoom_section()->zoom_panel()->center(), first->get_cursor_pos());
+
+        // Closing the current tab shows the one that takes its place.
+        QVERIFY(module.close_current_image_tab());
+        QCOMPARE(module.statusbar()->scale_label()->text(), QStringLiteral("25%"));
+        QCOMPARE(module.zoom_section()->zoom_panel()->image().size(), QSize(22, 12));
+
+        Q_EMIT module.get_current_image_panel()->mouse_moved(3, 4, 0x030407);
+        QCOMPARE(module.color_section()->cursor_label()->text(),
+                 QStringLiteral("(3, 4): 0x030407: (3, 4, 7)"));
+        QVERIFY(module.close_current_image_tab());
+        QVERIFY(module.zoom_section()->zoom_panel()->image().isNull());
+        QCOMPARE(module.color_section()->cursor_label()->text(),
+                 QStringLiteral("(0, 0): 0x000000: (0, 0, 0)"));
+        ImageStatusBar *bar = module.statusbar();
+        QCOMPARE(bar->xy_label()->text(), QStringLiteral("XY: (0, 0)"));
+        QCOMPARE(bar->color_label()->text(), QStringLiteral("color: 0x000000"));
+        QCOMPARE(bar->rgb_label()->text(), QStringLiteral("RGB: (0, 0, 0)"));
+        QCOMPARE(bar->size_label()->text(), QStringLiteral("-"));
+        QCOMPARE(bar->scale_label()->text(), QStringLiteral("100%"));
+        QCOMPARE(bar->narrow_size_label()->text(), QStringLiteral("尺寸: -  |  缩放: 100%"));
     }
 
     void closing_a_tab_destroys_its_panel()
