@@ -17,7 +17,8 @@
 namespace {
 
 constexpr qint64 MESSAGES = 100000;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 9;
+constexpr int WARMUP = 1;
 constexpr int ROUND_TIMEOUT_MS = 120000;
 constexpr double TARGET = 1.5;
 
@@ -47,6 +48,15 @@ double time_burst(const SimulatedDevice &device, const std::function<bool()> &do
 
 } // namespace
 
+// Runs the event loop until the signal comes or 10 s pass.
+template <typename Sender, typename Signal> void wait_for(Sender *sender, Signal signal)
+{
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -57,6 +67,7 @@ int main(int argc, char *argv[])
         bench::report_ratio(QStringLiteral("log_stream"), 99, TARGET);
         return 1;
     }
+    const QUrl stream(QStringLiteral("ws://%1:%2").arg(device.address()).arg(SyslogClient::DEFAULT_PORT));
 
     // The client under test: every message parsed and handed on by type.
     SyslogClient client;
@@ -81,70 +92,60 @@ int main(int argc, char *argv[])
             bare_done = true;
     });
 
-    QEventLoop wait;
-    QTimer::singleShot(10000, &wait, &QEventLoop::quit);
-    QObject::connect(&client, &SyslogClient::connected, &wait, &QEventLoop::quit);
-    client.connect_to_device(device.address());
-    wait.exec();
-    QEventLoop wait_bare;
-    QTimer::singleShot(10000, &wait_bare, &QEventLoop::quit);
-    QObject::connect(&bare, &QWebSocket::connected, &wait_bare, &QEventLoop::quit);
-    bare.open(QUrl(QStringLiteral("ws://%1:%2").arg(device.address()).arg(SyslogClient::DEFAULT_PORT)));
-    wait_bare.exec();
-    if (!client.is_connected() || bare.state() != QAbstractSocket::ConnectedState) {
-        std::fprintf(stderr, "log stream did not connect\n");
-        bench::report_ratio(QStringLiteral("log_stream"), 99, TARGET);
-        return 1;
-    }
-
-    // Each client alone on the stream while it is timed: the other is closed, so the device
-    // sends to one reader at a time. Rounds alternate so load from elsewhere falls on both.
-    std::vector<double> client_ms, bare_ms;
-    const auto close_bare = [&] {
-        bare.close();
-        QEventLoop closed;
-        QTimer::singleShot(5000, &closed, &QEventLoop::quit);
-        QObject::connect(&bare, &QWebSocket::disconnected, &closed, &QEventLoop::quit);
-        if (bare.state() != QAbstractSocket::UnconnectedState)
-            closed.exec();
-    };
-    for (int round = 0; round < ROUNDS; ++round) {
-        close_bare();
+    // Each reader is alone on the stream while it is timed, so the device sends to one reader
+    // at a time; connecting and closing are not timed.
+    const auto client_round = [&] {
+        client.connect_to_device(device.address());
+        if (!client.is_connected())
+            wait_for(&client, &SyslogClient::connected);
         typed = 0;
         client_done = false;
-        const double c = time_burst(device, [&] { return client_done; });
+        const double ms = time_burst(device, [&] { return client_done; });
         client.disconnect();
-
-        QEventLoop reopen;
-        QTimer::singleShot(10000, &reopen, &QEventLoop::quit);
-        QObject::connect(&bare, &QWebSocket::connected, &reopen, &QEventLoop::quit);
-        bare.open(QUrl(QStringLiteral("ws://%1:%2").arg(device.address()).arg(SyslogClient::DEFAULT_PORT)));
-        reopen.exec();
+        return typed == MESSAGES + 1 ? ms : -1;
+    };
+    const auto bare_round = [&] {
+        bare.open(stream);
+        wait_for(&bare, &QWebSocket::connected);
         counted = 0;
         bare_done = false;
-        const double b = time_burst(device, [&] { return bare_done; });
+        const double ms = time_burst(device, [&] { return bare_done; });
+        bare.close();
+        if (bare.state() != QAbstractSocket::UnconnectedState)
+            wait_for(&bare, &QWebSocket::disconnected);
+        return counted == MESSAGES + 1 ? ms : -1;
+    };
 
-        if (c < 0 || b < 0 || typed != MESSAGES + 1 || counted != MESSAGES + 1) {
+    // The order alternates so that load from elsewhere falls on both alike; the first round
+    // of each only warms up.
+    std::vector<double> client_ms, bare_ms;
+    for (int round = 0; round < WARMUP + ROUNDS; ++round) {
+        double c = 0;
+        double b = 0;
+        if (round % 2 == 0) {
+            c = client_round();
+            b = bare_round();
+        } else {
+            b = bare_round();
+            c = client_round();
+        }
+        if (c < 0 || b < 0) {
             std::fprintf(stderr, "round %d incomplete: client %lld, bare %lld messages\n", round,
                          qlonglong(typed), qlonglong(counted));
             bench::report_ratio(QStringLiteral("log_stream"), 99, TARGET);
             return 1;
         }
-        client_ms.push_back(c);
-        bare_ms.push_back(b);
-
-        QEventLoop reconnect;
-        QTimer::singleShot(10000, &reconnect, &QEventLoop::quit);
-        QObject::connect(&client, &SyslogClient::connected, &reconnect, &QEventLoop::quit);
-        close_bare();
-        client.connect_to_device(device.address());
-        reconnect.exec();
+        if (round >= WARMUP) {
+            client_ms.push_back(c);
+            bare_ms.push_back(b);
+        }
     }
 
     const double client_median = bench::median(client_ms);
     const double bare_median = bench::median(bare_ms);
-    std::printf("log_stream: %lld messages, SyslogClient %.1f ms, bare QWebSocket %.1f ms\n",
-                qlonglong(MESSAGES), client_median, bare_median);
+    std::printf("log_stream: %lld messages, SyslogClient %.1f ms, bare QWebSocket %.1f ms "
+                "(medians of %d rounds)\n",
+                qlonglong(MESSAGES), client_median, bare_median, ROUNDS);
     return bench::report_ratio(QStringLiteral("log_stream"), client_median / bare_median, TARGET)
                ? 0
                : 1;

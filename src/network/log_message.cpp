@@ -33,36 +33,39 @@ QString level_text(QStringView level)
                                     QStringLiteral("error"), QStringLiteral("debug"),
                                     QStringLiteral("success")};
     for (const QString &k : known) {
-        if (level == k)
+        if (level.size() == k.size() && level == QStringView(k))
             return k;
     }
     return level.toString();
 }
 
-bool is_space(QChar c)
+bool is_space(char16_t c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('\r');
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 // The stream's usual entry is a flat object of plain strings. This reads exactly that form
 // (no escapes, no other kinds of value) without building a document, and answers false for
 // anything else, which then goes to the full parser.
-bool scan_flat_object(const QString &raw, LogMessage &entry)
+bool scan_flat_object(const QString &raw, LogMessage &entry, bool *has_message)
 {
-    const QChar *p = raw.constData();
-    const QChar *const end = p + raw.size();
+    // constData(), not utf16(): the latter may copy the text to terminate it.
+    const char16_t *p = reinterpret_cast<const char16_t *>(raw.constData());
+    const char16_t *const end = p + raw.size();
     const auto skip_space = [&] {
         while (p < end && is_space(*p))
             ++p;
     };
-    // A string without escapes; p is on its opening quote.
+    // A string without escapes or control characters; p is on its opening quote.
     const auto read_string = [&](QStringView *out) {
-        if (p >= end || *p != QLatin1Char('"'))
+        if (p >= end || *p != u'"')
             return false;
-        const QChar *start = ++p;
-        while (p < end && *p != QLatin1Char('"')) {
-            if (*p == QLatin1Char('\\') || p->unicode() < 0x20)
+        const char16_t *start = ++p;
+        while (p < end) {
+            const char16_t c = *p;
+            if (c == u'"')
+                break;
+            if (c == u'\\' || c < 0x20)
                 return false;
             ++p;
         }
@@ -74,12 +77,12 @@ bool scan_flat_object(const QString &raw, LogMessage &entry)
     };
 
     skip_space();
-    if (p >= end || *p != QLatin1Char('{'))
+    if (p >= end || *p != u'{')
         return false;
     ++p;
     skip_space();
     std::optional<QStringView> type, level, message;
-    if (p < end && *p == QLatin1Char('}')) {
+    if (p < end && *p == u'}') {
         ++p;
     } else {
         while (true) {
@@ -88,24 +91,24 @@ bool scan_flat_object(const QString &raw, LogMessage &entry)
             if (!read_string(&key))
                 return false;
             skip_space();
-            if (p >= end || *p != QLatin1Char(':'))
+            if (p >= end || *p != u':')
                 return false;
             ++p;
             skip_space();
             if (!read_string(&value))
                 return false;
-            if (key == QLatin1String("type"))
+            if (key == u"type")
                 type = value;
-            else if (key == QLatin1String("level"))
+            else if (key == u"level")
                 level = value;
-            else if (key == QLatin1String("message"))
+            else if (key == u"message")
                 message = value;
             skip_space();
-            if (p < end && *p == QLatin1Char(',')) {
+            if (p < end && *p == u',') {
                 ++p;
                 continue;
             }
-            if (p < end && *p == QLatin1Char('}')) {
+            if (p < end && *p == u'}') {
                 ++p;
                 break;
             }
@@ -115,34 +118,26 @@ bool scan_flat_object(const QString &raw, LogMessage &entry)
     skip_space();
     if (p != end)
         return false;
-    if (type == QLatin1String("print"))
+    if (type == u"print")
         entry.type = LogMessage::Type::PRINT;
-    else if (type == QLatin1String("nlog"))
+    else if (type == u"nlog")
         entry.type = LogMessage::Type::NLOG;
     if (level)
         entry.level = level_text(*level);
+    // Without a message member the caller takes the whole text.
+    *has_message = message.has_value();
     if (message)
         entry.message = message->toString();
     return true;
 }
 
-} // namespace
-
-LogMessage parse_log_message(const QString &raw)
+// Any JSON object, through the full parser; false for anything else.
+bool read_json_object(const QString &raw, LogMessage &entry)
 {
-    LogMessage entry;
-    entry.message = raw;
-    // Only an object can be one; skip the parser for plain lines.
-    if (!QStringView(raw).trimmed().startsWith(QLatin1Char('{')))
-        return entry;
-    if (scan_flat_object(raw, entry))
-        return entry;
-    entry = LogMessage();
-    entry.message = raw;
     QJsonParseError error{};
     const QJsonDocument json = QJsonDocument::fromJson(raw.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
-        return entry;
+        return false;
     const QJsonObject object = json.object();
     const QString type = member_text(object, QStringLiteral("type"), QStringLiteral("syslog"));
     if (type == QLatin1String("print"))
@@ -151,5 +146,22 @@ LogMessage parse_log_message(const QString &raw)
         entry.type = LogMessage::Type::NLOG;
     entry.level = member_text(object, QStringLiteral("level"), QStringLiteral("info"));
     entry.message = member_text(object, QStringLiteral("message"), raw);
+    return true;
+}
+
+} // namespace
+
+LogMessage parse_log_message(const QString &raw)
+{
+    LogMessage entry;
+    bool has_message = false;
+    // Only an object can be one; plain lines skip the parsers.
+    if (QStringView(raw).trimmed().startsWith(QLatin1Char('{')) &&
+        !scan_flat_object(raw, entry, &has_message))
+        has_message = read_json_object(raw, entry);
+    // The raw text is copied only where it is the message: on a fast stream it was made by
+    // another thread, and touching its reference count costs more than reading it.
+    if (!has_message)
+        entry.message = raw;
     return entry;
 }

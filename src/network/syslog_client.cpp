@@ -89,15 +89,26 @@ void SyslogClient::stop_worker()
 
 void SyslogClient::dispatch_batch(const std::shared_ptr<SyslogLink> &link)
 {
-    const QStringList batch = link->take();
-    if (link != m_link || !link->wanted.load())
-        return;
-    for (const QString &raw : batch) {
-        dispatch(raw);
-        // A receiver may have stopped or replaced the stream; the rest of the batch is stale.
+    // A few thousand messages per turn of the event loop, so a flood never holds the window
+    // up; what is left is taken in the next turn.
+    qsizetype handled = 0;
+    while (handled < MESSAGES_PER_TURN) {
         if (link != m_link || !link->wanted.load())
             return;
+        QStringList batch = link->take();
+        if (batch.isEmpty())
+            return;
+        for (const QString &raw : std::as_const(batch)) {
+            dispatch(raw);
+            // A receiver may have stopped or replaced the stream; the rest is stale.
+            if (link != m_link || !link->wanted.load())
+                return;
+        }
+        handled += batch.size();
+        link->give_back(std::move(batch));
     }
+    QMetaObject::invokeMethod(
+        this, [this, link] { dispatch_batch(link); }, Qt::QueuedConnection);
 }
 
 void SyslogClient::dispatch(const QString &raw)

@@ -19,6 +19,7 @@ class SyslogClient : public QObject
 public:
     static constexpr int DEFAULT_PORT = 46957;
     static constexpr int STOP_TIMEOUT_MS = 2000;
+    static constexpr qsizetype MESSAGES_PER_TURN = 4096;
 
     explicit SyslogClient(QObject *parent = nullptr);
     // port moves the stream off the agent's port (tests).

@@ -10,33 +10,57 @@
 
 SyslogLink::Push SyslogLink::push(QStringList &&messages)
 {
+    qsizetype chars = 0;
+    for (const QString &message : std::as_const(messages))
+        chars += message.size();
     QMutexLocker lock(&mutex);
-    const bool was_empty = inbox.isEmpty();
-    for (QString &message : messages) {
-        if (pending_chars + message.size() > MAX_PENDING_CHARS) {
-            ++dropped;
-            continue;
+    const bool was_empty = inbox.empty();
+    Batch batch;
+    if (pending_chars + chars <= MAX_PENDING_CHARS) {
+        batch = Batch{std::move(messages), chars};
+    } else {
+        for (QString &message : messages) {
+            if (pending_chars + batch.chars + message.size() > MAX_PENDING_CHARS) {
+                ++dropped;
+                continue;
+            }
+            batch.chars += message.size();
+            batch.messages.append(std::move(message));
         }
-        pending_chars += message.size();
-        inbox.append(std::move(message));
     }
-    if (inbox.isEmpty())
+    if (batch.messages.isEmpty())
         return Push::DROPPED;
+    pending_chars += batch.chars;
+    inbox.push_back(std::move(batch));
     return was_empty ? Push::FIRST : Push::QUEUED;
 }
 
 QStringList SyslogLink::take()
 {
     QMutexLocker lock(&mutex);
-    QStringList batch;
-    batch.swap(inbox);
-    pending_chars = 0;
     if (dropped > 0) {
         qCWarning(lcSyslog) << "log stream: dropped" << dropped
                             << "messages while the reader was behind";
         dropped = 0;
     }
-    return batch;
+    if (inbox.empty())
+        return QStringList();
+    Batch batch = std::move(inbox.front());
+    inbox.pop_front();
+    pending_chars -= batch.chars;
+    return std::move(batch.messages);
+}
+
+void SyslogLink::give_back(QStringList &&batch)
+{
+    QMutexLocker lock(&mutex);
+    spent.push_back(std::move(batch));
+}
+
+std::vector<QStringList> SyslogLink::take_spent()
+{
+    QMutexLocker lock(&mutex);
+    return std::exchange(spent, {});
 }
 
 SyslogWorker::SyslogWorker(const QUrl &url, std::shared_ptr<SyslogLink> link)
@@ -103,10 +127,17 @@ void SyslogWorker::on_connected()
 
 void SyslogWorker::on_message(const QString &text)
 {
-    const QString message = text.trimmed();
-    if (message.isEmpty() || !m_link->wanted.load())
+    if (text.isEmpty() || !m_link->wanted.load())
         return;
-    m_pending.append(message);
+    // Most messages have nothing to trim; those are passed on without another copy.
+    if (text.front().isSpace() || text.back().isSpace()) {
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return;
+        m_pending.append(trimmed);
+    } else {
+        m_pending.append(text);
+    }
     // One socket read brings many messages; they cross to the reader in one go once the read
     // is done, so a fast stream costs one hand-over per read rather than per message.
     if (!m_flush_scheduled) {
@@ -118,6 +149,8 @@ void SyslogWorker::on_message(const QString &text)
 void SyslogWorker::flush()
 {
     m_flush_scheduled = false;
+    // Freed here, outside the lock.
+    const std::vector<QStringList> spent = m_link->take_spent();
     if (m_pending.isEmpty())
         return;
     if (m_link->push(std::exchange(m_pending, QStringList())) == SyslogLink::Push::FIRST)

@@ -6,14 +6,17 @@
 #include <QUrl>
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <vector>
 
 class QTimer;
 class QWebSocket;
 
 // What one log-stream worker shares with the client: the flags and the messages not yet
-// dispatched. The worker fills the inbox; the GUI thread empties it a batch at a time, so a
-// fast stream costs one queued call per batch rather than one per message.
+// dispatched, as the batches the worker read them in (one per socket read). The reader is told
+// when the inbox stops being empty and takes batches from then on, so a fast stream costs one
+// queued call per batch at most, and memory moves in small pieces.
 struct SyslogLink
 {
     // Messages beyond this much undispatched text are dropped (and counted) until the reader
@@ -23,7 +26,16 @@ struct SyslogLink
     std::atomic_bool wanted{true};
     std::atomic_bool connected{false};
     QMutex mutex;
-    QStringList inbox;
+    struct Batch
+    {
+        QStringList messages;
+        qsizetype chars = 0;
+    };
+    std::deque<Batch> inbox;
+    // Batches the reader is done with, handed back so that the worker, which made the strings,
+    // frees them: memory freed by another thread than the one that took it costs the
+    // allocator far more on a fast stream.
+    std::vector<QStringList> spent;
     qsizetype pending_chars = 0;
     qint64 dropped = 0;
 
@@ -33,9 +45,12 @@ struct SyslogLink
         QUEUED, // the reader has been told already
         DROPPED,
     };
-    // Adds what fits; answers how the first message of the batch went in.
+    // Adds what fits of a batch; answers how it went in.
     Push push(QStringList &&messages);
+    // The oldest batch, empty when there is none.
     QStringList take();
+    void give_back(QStringList &&batch);
+    std::vector<QStringList> take_spent();
 };
 
 // Keeps one WebSocket connection to a device's log stream inside the client's worker thread:
