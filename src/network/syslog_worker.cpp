@@ -138,17 +138,28 @@ void SyslogWorker::on_message(const QString &text)
     } else {
         m_pending.append(text);
     }
-    // One socket read brings many messages; they cross to the reader in one go once the read
-    // is done, so a fast stream costs one hand-over per read rather than per message.
+    // One socket read brings many messages; they cross to the reader together, once the read
+    // is done or a batch is full, so a fast stream costs one hand-over per batch rather than
+    // per message, and few messages are alive at a time (their memory is reused while it is
+    // still in the cache).
+    if (m_pending.size() >= BATCH_MESSAGES) {
+        flush();
+        return;
+    }
     if (!m_flush_scheduled) {
         m_flush_scheduled = true;
-        QMetaObject::invokeMethod(this, &SyslogWorker::flush, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_flush_scheduled = false;
+                flush();
+            },
+            Qt::QueuedConnection);
     }
 }
 
 void SyslogWorker::flush()
 {
-    m_flush_scheduled = false;
     // Freed here, outside the lock.
     const std::vector<QStringList> spent = m_link->take_spent();
     if (m_pending.isEmpty())

@@ -66,6 +66,7 @@ public:
     // A ping goes out this often; one left unanswered until the next drops the connection.
     static constexpr int PING_MS = 15000;
     static constexpr quint64 MAX_MESSAGE_BYTES = 4 * 1024 * 1024;
+    static constexpr qsizetype BATCH_MESSAGES = 256;
 
     SyslogWorker(const QUrl &url, std::shared_ptr<SyslogLink> link);
 
