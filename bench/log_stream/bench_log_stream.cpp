@@ -17,7 +17,7 @@
 namespace {
 
 constexpr qint64 MESSAGES = 100000;
-constexpr int ROUNDS = 9;
+constexpr int ROUNDS = 21;
 constexpr int WARMUP = 1;
 constexpr int ROUND_TIMEOUT_MS = 120000;
 constexpr double TARGET = 1.5;
