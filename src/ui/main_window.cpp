@@ -21,6 +21,7 @@
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/device_coordinator.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/workspace_relays.h"
 
@@ -150,6 +151,10 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::settings_clicked, m_workspace,
             &WorkspaceRelays::open_settings);
     connect(m_workspace, &WorkspaceRelays::lua_file_requested, this, &MainWindow::open_lua_file);
+    // The dialog and the device services are made when the user first asks for them.
+    m_devices = new DeviceCoordinator(this);
+    connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
+            &DeviceCoordinator::open_devices_dialog);
 }
 
 void MainWindow::connect_module_signals()

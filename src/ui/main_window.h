@@ -7,6 +7,7 @@
 
 class ColorPickerModule;
 class ColorRegisterManager;
+class DeviceCoordinator;
 class KeymapHandler;
 class LuaBridge;
 class MainStatusBar;
@@ -73,6 +74,7 @@ public:
     PickerCoordinator *picker() const { return m_picker; }
     LuaBridge *lua_bridge() const { return m_lua_bridge; }
     KeymapHandler *keymap() const { return m_keymap.get(); }
+    DeviceCoordinator *devices() const { return m_devices; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -126,6 +128,7 @@ private:
     QStackedWidget *m_module_stack = nullptr;
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
+    DeviceCoordinator *m_devices = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;
