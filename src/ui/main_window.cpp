@@ -9,6 +9,7 @@
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
 #include "core/recent_files.h"
+#include "core/script_runner.h"
 #include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"
@@ -22,18 +23,18 @@
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/device_coordinator.h"
+#include "ui/window/log_coordinator.h"
 #include "ui/window/picker_coordinator.h"
+#include "ui/window/script_coordinator.h"
 #include "ui/window/workspace_relays.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -45,6 +46,8 @@ MainWindow::MainWindow(QWidget *parent, Startup startup)
     setWindowTitle(QStringLiteral("QRVColorPicker v1.0.1"));
     setMinimumSize(get_size(QStringLiteral("window_min_width")),
                    get_size(QStringLiteral("window_min_height")));
+    // Whatever is logged from here on reaches the log panel, once it exists.
+    m_logs = new LogCoordinator(this);
 
     // The window's sheet goes on before the children exist, so each is polished once.
     apply_style_sheet();
@@ -54,8 +57,6 @@ MainWindow::MainWindow(QWidget *parent, Startup startup)
     bind_window_shortcuts();
     setAcceptDrops(true);
 
-    set_app_log_handler(
-        [this](LogLevel level, const QString &text) { append_log(int(level), text); });
     skin_manager().add_listener(this, [this] { apply_style_sheet(); });
 
     if (!m_staged)
@@ -74,6 +75,7 @@ void MainWindow::complete_startup()
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
+    build_script_side();
     m_picker->load_formats();
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
     m_startup_complete = true;
@@ -84,6 +86,31 @@ PickerCoordinator &MainWindow::ensure_picker()
 {
     complete_startup();
     return *m_picker;
+}
+
+ScriptCoordinator &MainWindow::ensure_scripts()
+{
+    complete_startup();
+    return *m_scripts;
+}
+
+void MainWindow::build_script_side()
+{
+    m_logs->start_nlog_server();
+    m_scripts = new ScriptCoordinator(
+        this, m_status_bar, [] { return std::optional<ScriptCoordinator::Script>(); },
+        get_script_runner());
+    m_scripts->connect_runner();
+}
+
+NLogServer *MainWindow::nlog_server() const
+{
+    return m_logs->nlog_server();
+}
+
+ScriptRunner &MainWindow::script_runner() const
+{
+    return get_script_runner();
 }
 
 void MainWindow::schedule_completion()
@@ -152,7 +179,7 @@ void MainWindow::connect_signals()
             &WorkspaceRelays::open_settings);
     connect(m_workspace, &WorkspaceRelays::lua_file_requested, this, &MainWindow::open_lua_file);
     // The dialog and the device services are made when the user first asks for them.
-    m_devices = new DeviceCoordinator(this);
+    m_devices = new DeviceCoordinator(this, m_toolbar, m_status_bar, m_logs);
     connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
             &DeviceCoordinator::open_devices_dialog);
 }
@@ -181,19 +208,6 @@ void MainWindow::apply_style_sheet()
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("fg_primary")),
                  get_color(QStringLiteral("bg_selected")),
                  get_color(QStringLiteral("fg_selected"))));
-    style_log_view();
-}
-
-void MainWindow::style_log_view()
-{
-    if (m_log_view) {
-        m_log_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2;"
-                                                 " border-top: 1px solid %3; }")
-                                      .arg(get_color(QStringLiteral("editor_bg")),
-                                           get_color(QStringLiteral("fg_primary")),
-                                           get_color(QStringLiteral("border"))));
-        m_log_view->setFont(get_font(QStringLiteral("code")));
-    }
 }
 
 void MainWindow::activate_and_raise()
@@ -396,6 +410,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Unsaved editors are asked about here once the editor groups exist.
     save_window_state();
+    m_logs->shut_down();
+    if (m_scripts)
+        m_scripts->stop_script();
     event->accept();
 }
 
@@ -408,17 +425,4 @@ void MainWindow::toggle_theme()
 void MainWindow::toggle_sidebar()
 {
     m_sidebar->setVisible(!m_sidebar->isVisible());
-}
-
-void MainWindow::append_log(int level, const QString &text)
-{
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
-    const QString line =
-        QStringLiteral("[%1] [%2] %3").arg(time, log_level_name(LogLevel(level)), text);
-    if (m_log_view) {
-        m_log_view->appendPlainText(line);
-    } else if (m_pending_log.size() < MAX_PENDING_LOG) {
-        // Lines written before the log view exists are shown once it does.
-        m_pending_log << line;
-    }
 }

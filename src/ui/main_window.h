@@ -9,16 +9,20 @@ class ColorPickerModule;
 class ColorRegisterManager;
 class DeviceCoordinator;
 class KeymapHandler;
+class LogCoordinator;
+class LogPanel;
+class NLogServer;
 class LuaBridge;
 class MainStatusBar;
 class PickerCoordinator;
 class RegionRegisterManager;
+class ScriptCoordinator;
+class ScriptRunner;
 class Sidebar;
 class WorkspaceRelays;
 class MainToolBar;
 class QAction;
 class QMenu;
-class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
 
@@ -68,13 +72,19 @@ public:
     QMenu *recent_menu() const { return m_recent_menu; }
     QAction *split_right_action() const { return m_split_right_action; }
     QAction *close_group_action() const { return m_close_group_action; }
-    QPlainTextEdit *log_view() const { return m_log_view; }
+    LogCoordinator *logs() const { return m_logs; }
     // The modules and what hangs on them; null until the start-up is complete.
     ColorPickerModule *color_picker() const { return m_color_picker; }
     PickerCoordinator *picker() const { return m_picker; }
     LuaBridge *lua_bridge() const { return m_lua_bridge; }
     KeymapHandler *keymap() const { return m_keymap.get(); }
     DeviceCoordinator *devices() const { return m_devices; }
+    // The log under the editors, the script commands, and the services they use.
+    LogPanel *log_panel() const { return m_log_panel; }
+    ScriptCoordinator *scripts() const { return m_scripts; }
+    // The nLog server when the "injection" log mode started it, else null.
+    NLogServer *nlog_server() const;
+    ScriptRunner &script_runner() const;
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -100,12 +110,13 @@ private:
     void connect_module_signals();
     void schedule_completion();
     PickerCoordinator &ensure_picker();
+    ScriptCoordinator &ensure_scripts();
+    void build_script_side();
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
     // The picker page is shown with no image tab, and the focus is not on the editor side.
     bool picker_page_without_image(const QWidget *focus) const;
-    void style_log_view();
 
     void add_recent_file(const QString &path);
     void rebuild_recent_menu();
@@ -117,14 +128,15 @@ private:
     void toggle_sidebar();
     void show_about();
     void open_documentation();
-    void append_log(int level, const QString &text);
 
     MainToolBar *m_toolbar = nullptr;
     Sidebar *m_sidebar = nullptr;
     WorkspaceRelays *m_workspace = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_left_panel = nullptr;
-    QPlainTextEdit *m_log_view = nullptr;
+    LogPanel *m_log_panel = nullptr;
+    LogCoordinator *m_logs = nullptr;
+    ScriptCoordinator *m_scripts = nullptr;
     QStackedWidget *m_module_stack = nullptr;
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
@@ -135,8 +147,6 @@ private:
     QMenu *m_recent_menu = nullptr;
     QAction *m_split_right_action = nullptr;
     QAction *m_close_group_action = nullptr;
-    static constexpr int MAX_PENDING_LOG = 500;
-    QStringList m_pending_log;
     bool m_first_show = true;
     bool m_staged = false;
     bool m_completion_scheduled = false;

@@ -2,15 +2,16 @@
 #include "ui/main_window.h"
 
 #include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/log_coordinator.h"
 
 #include <QHBoxLayout>
 
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -66,14 +67,9 @@ void MainWindow::build_widget_tree()
 
 void MainWindow::build_modules()
 {
-    m_log_view = new QPlainTextEdit(m_left_panel);
-    m_log_view->setReadOnly(true);
-    m_log_view->setMaximumBlockCount(5000);
-    static_cast<QVBoxLayout *>(m_left_panel->layout())->addWidget(m_log_view, 1);
-    style_log_view();
-    for (const QString &line : std::as_const(m_pending_log))
-        m_log_view->appendPlainText(line);
-    m_pending_log.clear();
+    m_log_panel = new LogPanel(m_left_panel);
+    static_cast<QVBoxLayout *>(m_left_panel->layout())->addWidget(m_log_panel, 1);
+    m_logs->set_panel(m_log_panel);
 
     m_color_picker = new ColorPickerModule(m_module_stack);
     m_module_stack->addWidget(m_color_picker);

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/recent_files.h"
 #include "ui/main_window.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
@@ -168,7 +169,7 @@ private Q_SLOTS:
         MainWindow w;
         w.recent_menu()->actions().first()->trigger();
         QVERIFY(
-            w.log_view()->toPlainText().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
+            w.log_panel()->shown_text().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
     }
 
     void drop_routes_by_extension()
@@ -184,7 +185,7 @@ private Q_SLOTS:
         const QString txt = write_file(dir, QStringLiteral("notes.TXT"), "x");
         MainWindow w;
         drop_files(w, {gif, lua, txt, broken});
-        const QString log = w.log_view()->toPlainText();
+        const QString log = w.log_panel()->shown_text();
         QVERIFY2(log.contains(QStringLiteral("打开图像: ") + gif), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("无法打开图像: ") + broken));
         QCOMPARE(w.module_stack()->currentIndex(), 0);
@@ -308,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(w.color_picker() && w.picker() && w.lua_bridge() && w.keymap());
         QCOMPARE(w.module_stack()->count(), 3);
         QCOMPARE(w.module_stack()->currentWidget(), w.color_picker());
-        QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("written before the log view")));
+        QVERIFY(w.log_panel()->shown_text().contains(QStringLiteral("written before the log view")));
         // Completing again changes nothing.
         w.complete_startup();
         QCOMPARE(completed.size(), 1);
