@@ -14,6 +14,10 @@ double median_ms(const std::function<void()> &fn, int runs, int warmup = 2);
 
 double median(std::vector<double> values);
 
+// The calling thread's processor time in milliseconds: steadier than elapsed time on a machine
+// shared with other work.
+double thread_cpu_ms();
+
 // The median of one field over a list of measurements.
 template <typename Run> double median_of(const std::vector<Run> &runs, double Run::*field)
 {

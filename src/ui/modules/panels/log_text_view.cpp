@@ -131,7 +131,7 @@ bool LogTextView::write_some(int budget_ms)
     while (!m_pending.empty()) {
         const Line &line = m_pending.front();
         if (m_has_lines)
-            cursor.insertBlock();
+            cursor.insertBlock(m_block_format, m_level_formats[0]);
         m_has_lines = true;
         if (stamp && !line.time.isEmpty())
             cursor.insertText(open + line.time + close, m_time_format);

@@ -63,6 +63,7 @@ private:
     void scroll_to_end();
 
     std::deque<Line> m_pending;
+    QTextBlockFormat m_block_format;
     QTextCharFormat m_time_format;
     std::array<QTextCharFormat, log_levels::Count> m_level_formats;
     bool m_write_scheduled = false;
