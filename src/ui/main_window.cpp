@@ -20,6 +20,7 @@
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ void MainWindow::complete_startup()
     static const bool fonts_loaded = (init_fonts(), true);
     Q_UNUSED(fonts_loaded);
     build_modules();
+    m_editor_commands = new EditorCommands(this, m_editor_panel);
+    m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
@@ -81,6 +84,17 @@ PickerCoordinator &MainWindow::ensure_picker()
 {
     complete_startup();
     return *m_picker;
+}
+
+EditorCommands &MainWindow::ensure_editors()
+{
+    complete_startup();
+    return *m_editor_commands;
+}
+
+void MainWindow::save_current_editor()
+{
+    ensure_editors().save();
 }
 
 void MainWindow::schedule_completion()
@@ -198,10 +212,13 @@ bool MainWindow::open_image(const QString &path)
     return ensure_picker().open_image(path);
 }
 
-void MainWindow::open_lua_file(const QString &path)
+bool MainWindow::open_lua_file(const QString &path)
 {
-    app_log(LogLevel::Info, QStringLiteral("打开脚本: %1").arg(path));
+    // A path that does not open (a stray argument of a second start, say) is not remembered.
+    if (!ensure_editors().open_script(path))
+        return false;
     add_recent_file(path);
+    return true;
 }
 
 void MainWindow::open_handed_over_files(const QStringList &paths)
@@ -319,7 +336,7 @@ bool MainWindow::picker_page_without_image(const QWidget *focus) const
         m_color_picker->get_current_image_panel())
         return false;
     // Keys that reach the window from the editor side or the sidebar are not the picker's.
-    return !focus || !(m_left_panel->isAncestorOf(focus) || m_sidebar->isAncestorOf(focus));
+    return !focus || !(m_left_host->isAncestorOf(focus) || m_sidebar->isAncestorOf(focus));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -380,7 +397,10 @@ void MainWindow::save_window_state()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Unsaved editors are asked about here once the editor groups exist.
+    if (m_editor_commands && !m_editor_commands->settle_unsaved_on_exit()) {
+        event->ignore();
+        return;
+    }
     save_window_state();
     event->accept();
 }
