@@ -4,6 +4,9 @@
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/lua_editor/minimap.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QSplitter>
@@ -20,6 +23,8 @@ LuaEditorWidget::LuaEditorWidget(QWidget *parent)
             &LuaEditorWidget::modification_changed);
     // The editor saves through the window's save command when it has one; otherwise it asks here.
     connect(m_editor, &LuaEditor::save_requested, this, [this] { save_file(); });
+
+    release_split_key();
 
     m_code_tree->set_editor(m_editor);
     connect(m_code_tree, &CodeTreeWidget::goto_line, this, &LuaEditorWidget::goto_outline_line);
@@ -73,6 +78,19 @@ void LuaEditorWidget::build_layout()
     m_splitter->addWidget(area);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({0, 1});
+}
+
+void LuaEditorWidget::release_split_key()
+{
+    // The component moves by word parts on Ctrl+\ and would keep the key, which splits the
+    // editor in the window.
+    const int split = QKeyCombination(Qt::CTRL | Qt::Key_Backslash).toCombined();
+    if (QsciCommand *command = m_editor->standardCommands()->boundTo(split)) {
+        if (command->key() == split)
+            command->setKey(0);
+        else
+            command->setAlternateKey(0);
+    }
 }
 
 void LuaEditorWidget::mirror_scroll_bar()

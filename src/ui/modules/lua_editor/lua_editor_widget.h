@@ -75,6 +75,7 @@ protected:
 
 private:
     void build_layout();
+    void release_split_key();
     void mirror_scroll_bar();
     void goto_outline_line(int line);
 
