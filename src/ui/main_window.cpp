@@ -71,6 +71,8 @@ void MainWindow::complete_startup()
     build_modules();
     m_editor_commands = new EditorCommands(this, m_editor_panel);
     m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);
+    connect(m_editor_commands, &EditorCommands::caret_moved, m_status_bar,
+            &MainStatusBar::update_editor_position);
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();

@@ -39,6 +39,21 @@ EditorCommands::EditorCommands(QWidget *window, LeftPanel *panel)
     connect(toolbar, &ScriptToolBar::goto_clicked, m_find, &FindCommands::goto_line);
     connect(panel->editor_container(), &SplitEditorContainer::group_count_changed, this,
             &EditorCommands::update_split_actions);
+    connect(panel->editor_container(), &SplitEditorContainer::current_editor_changed, this,
+            &EditorCommands::follow_current_caret);
+}
+
+void EditorCommands::follow_current_caret()
+{
+    disconnect(m_caret_connection);
+    LuaEditor *editor = current_text();
+    if (!editor)
+        return;
+    m_caret_connection =
+        connect(editor, &LuaEditor::cursor_position_changed, this, &EditorCommands::caret_moved);
+    int line = 0, column = 0;
+    editor->getCursorPosition(&line, &column);
+    Q_EMIT caret_moved(line, column);
 }
 
 void EditorCommands::new_file()

@@ -49,7 +49,12 @@ public:
     // "向右拆分编辑器" and "关闭编辑器组" follow what the groups allow from now on.
     void set_split_actions(QAction *split, QAction *close_group);
 
+Q_SIGNALS:
+    // The caret of the current page, 0-based; told again whenever another page becomes current.
+    void caret_moved(int line, int column);
+
 private:
+    void follow_current_caret();
     // The editor the focus is in when it is one of the panel's, else the current page's.
     LuaEditor *edit_target() const;
     LuaEditor *current_text() const;
@@ -60,4 +65,5 @@ private:
     FindCommands *m_find;
     QPointer<QAction> m_split_action;
     QPointer<QAction> m_close_group_action;
+    QMetaObject::Connection m_caret_connection;
 };

@@ -16,12 +16,14 @@
 #include "ui/modules/widgets/split_editor_container.h"
 #include "ui/modules/widgets/tab_button.h"
 #include "ui/skin/code_themes.h"
+#include "ui/statusbar/main_status_bar.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/find_commands.h"
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -220,6 +222,21 @@ private Q_SLOTS:
         w->module_stack()->setFocus();
         w->editor_commands()->undo();
         QCOMPARE(w.page()->get_text(), QString());
+    }
+
+    void status_bar_shows_the_current_caret()
+    {
+        Shown w;
+        QLabel *position = w->main_status_bar()->position_label();
+        QVERIFY(w->open_lua_file(file(QStringLiteral("caret.lua"), "a\nbcd\n")));
+        w.page()->editor()->setCursorPosition(1, 2);
+        // The editor tells of a moved caret once it has updated its view.
+        QTRY_COMPARE(position->text(), QStringLiteral("行 2, 列 3"));
+        w->editor_commands()->split_right(); // the view starts at the top
+        QCOMPARE(position->text(), QStringLiteral("行 1, 列 1"));
+        QTest::mouseClick(w.editors()->groups().first()->tabs()->tab_bar()->tab_button(0),
+                          Qt::LeftButton);
+        QCOMPARE(position->text(), QStringLiteral("行 2, 列 3"));
     }
 
     void split_actions_follow_the_groups()
