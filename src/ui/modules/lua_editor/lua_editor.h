@@ -47,7 +47,8 @@ public:
 
     LuaLexer *lua_lexer() const { return m_lexer; }
     QsciAPIs *api_words() const { return m_api; }
-    CompletionPopup *completion_popup() const { return m_popup; }
+    // Made when first shown (it is a window of its own, costly to build for every editor).
+    CompletionPopup *completion_popup();
     QColor whitespace_mark_color() const { return m_whitespace_color; }
     bool whitespace_marks_shown() const { return m_show_whitespace; }
 
@@ -138,6 +139,7 @@ private:
     LuaLexer *m_lexer = nullptr;
     QsciAPIs *m_api = nullptr;
     CompletionPopup *m_popup = nullptr;
+    QList<CompletionItem> m_completion_items;
     QTimer *m_completion_timer = nullptr;
     enum class PendingCompletion
     {

@@ -8,6 +8,7 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -15,8 +16,7 @@
 LuaEditorWidget::LuaEditorWidget(QWidget *parent)
     : ThemedWidget(parent), m_document_views(std::make_shared<const int>(0))
 {
-    setObjectName(QStringLiteral("LuaEditorWidget"));
-    setAttribute(Qt::WA_StyledBackground);
+    on_theme_changed();
     build_layout();
 
     connect(m_editor, &LuaEditor::modification_changed, this,
@@ -26,8 +26,6 @@ LuaEditorWidget::LuaEditorWidget(QWidget *parent)
 
     release_split_key();
 
-    m_code_tree->set_editor(m_editor);
-    connect(m_code_tree, &CodeTreeWidget::goto_line, this, &LuaEditorWidget::goto_outline_line);
     m_minimap->set_editor(m_editor);
     connect(m_minimap, &MiniMap::scroll_requested, m_editor, &QsciScintilla::setFirstVisibleLine);
 
@@ -42,7 +40,6 @@ LuaEditorWidget::LuaEditorWidget(QWidget *parent)
             own->setValue(value);
     });
     mirror_scroll_bar();
-    on_theme_changed();
 }
 
 LuaEditorWidget::~LuaEditorWidget() = default;
@@ -58,12 +55,6 @@ void LuaEditorWidget::build_layout()
     m_splitter->setChildrenCollapsible(false);
     layout->addWidget(m_splitter);
 
-    m_code_tree = new CodeTreeWidget(m_splitter);
-    m_code_tree->setMinimumWidth(150);
-    m_code_tree->setMaximumWidth(300);
-    m_code_tree->hide();
-    m_splitter->addWidget(m_code_tree);
-
     auto *area = new QWidget(m_splitter);
     auto *row = new QHBoxLayout(area);
     row->setContentsMargins(0, 0, 0, 0);
@@ -76,8 +67,23 @@ void LuaEditorWidget::build_layout()
     m_scroll_bar = new QScrollBar(Qt::Vertical, area);
     row->addWidget(m_scroll_bar);
     m_splitter->addWidget(area);
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({0, 1});
+}
+
+CodeTreeWidget *LuaEditorWidget::code_tree()
+{
+    if (!m_code_tree) {
+        m_code_tree = new CodeTreeWidget;
+        m_code_tree->hide();
+        m_code_tree->setMinimumWidth(150);
+        m_code_tree->setMaximumWidth(300);
+        m_splitter->insertWidget(0, m_code_tree);
+        m_splitter->setStretchFactor(1, 1);
+        m_splitter->setSizes({0, 1});
+        m_code_tree->set_editor(m_editor);
+        connect(m_code_tree, &CodeTreeWidget::goto_line, this,
+                &LuaEditorWidget::goto_outline_line);
+    }
+    return m_code_tree;
 }
 
 void LuaEditorWidget::release_split_key()
@@ -192,16 +198,19 @@ bool LuaEditorWidget::minimap_visible() const
 void LuaEditorWidget::show_code_tree()
 {
     m_code_tree_visible = true;
-    m_code_tree->show();
+    CodeTreeWidget *tree = code_tree();
+    tree->show();
     m_splitter->setSizes({200, 600});
-    m_code_tree->update_symbols(m_editor->text());
+    tree->update_symbols(m_editor->text());
 }
 
 void LuaEditorWidget::hide_code_tree()
 {
     m_code_tree_visible = false;
-    m_code_tree->hide();
-    m_splitter->setSizes({0, 1});
+    if (m_code_tree) {
+        m_code_tree->hide();
+        m_splitter->setSizes({0, 1});
+    }
 }
 
 void LuaEditorWidget::toggle_code_tree()
@@ -219,8 +228,14 @@ void LuaEditorWidget::goto_outline_line(int line)
     m_editor->setFocus();
 }
 
+// Painted rather than styled: a style sheet here would restyle every child of every page.
+void LuaEditorWidget::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), m_background);
+}
+
 void LuaEditorWidget::on_theme_changed()
 {
-    setStyleSheet(QStringLiteral("#LuaEditorWidget { background-color: %1; }")
-                      .arg(get_color(QStringLiteral("bg_primary"))));
+    m_background = QColor(get_color(QStringLiteral("bg_primary")));
+    update();
 }

@@ -4,6 +4,7 @@
 
 #include <Qsci/qscidocument.h>
 
+#include <QColor>
 #include <QString>
 
 #include <memory>
@@ -14,8 +15,9 @@ class MiniMap;
 class QScrollBar;
 class QSplitter;
 
-// One editor tab: the outline pane (hidden at first), the LuaEditor, the minimap and a scroll bar
-// of the page's own, which mirrors the editor's (switched off) vertical bar. The page keeps the
+// One editor tab: the outline pane (hidden at first, and built when first shown), the LuaEditor,
+// the minimap and a scroll bar of the page's own, which mirrors the editor's (switched off)
+// vertical bar. The page keeps the
 // file path that saving uses; a page made a view of another page's document (a split) takes that
 // page's path and shares its text, undo history and modified state.
 class LuaEditorWidget : public ThemedWidget
@@ -27,7 +29,8 @@ public:
     ~LuaEditorWidget() override;
 
     LuaEditor *editor() const { return m_editor; }
-    CodeTreeWidget *code_tree() const { return m_code_tree; }
+    // The outline pane, built on first use.
+    CodeTreeWidget *code_tree();
     MiniMap *minimap() const { return m_minimap; }
     QScrollBar *scroll_bar() const { return m_scroll_bar; }
 
@@ -71,6 +74,7 @@ Q_SIGNALS:
     void modification_changed(bool modified);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void on_theme_changed() override;
 
 private:
@@ -84,6 +88,7 @@ private:
     MiniMap *m_minimap = nullptr;
     QScrollBar *m_scroll_bar = nullptr;
     QSplitter *m_splitter = nullptr;
+    QColor m_background;
     QString m_file_path;
     QString m_save_error;
     bool m_shared_document = false;

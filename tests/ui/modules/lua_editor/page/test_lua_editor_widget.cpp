@@ -49,6 +49,7 @@ private Q_SLOTS:
         QVERIFY(!page.is_modified());
         QVERIFY(!page.is_shared_document());
         QVERIFY(!page.code_tree_visible());
+        QVERIFY(page.findChildren<CodeTreeWidget *>().isEmpty()); // built when first asked for
         QVERIFY(page.code_tree()->isHidden());
         QVERIFY(page.minimap_visible());
         QCOMPARE(page.minimap()->editor(), page.editor());
