@@ -8,15 +8,14 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 LuaEditorWidget::LuaEditorWidget(QWidget *parent)
-    : ThemedWidget(parent), m_document_views(std::make_shared<const int>(0))
+    : FilledWidget(QStringLiteral("bg_primary"), parent),
+      m_document_views(std::make_shared<const int>(0))
 {
-    on_theme_changed();
     build_layout();
 
     connect(m_editor, &LuaEditor::modification_changed, this,
@@ -226,16 +225,4 @@ void LuaEditorWidget::goto_outline_line(int line)
     m_editor->setCursorPosition(qMax(0, line - 1), 0);
     m_editor->ensureCursorVisible();
     m_editor->setFocus();
-}
-
-// Painted rather than styled: a style sheet here would restyle every child of every page.
-void LuaEditorWidget::paintEvent(QPaintEvent *)
-{
-    QPainter(this).fillRect(rect(), m_background);
-}
-
-void LuaEditorWidget::on_theme_changed()
-{
-    m_background = QColor(get_color(QStringLiteral("bg_primary")));
-    update();
 }

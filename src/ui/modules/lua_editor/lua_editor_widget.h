@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ui/base/themed_widget.h"
+#include "ui/base/filled_widget.h"
 
 #include <Qsci/qscidocument.h>
 
-#include <QColor>
 #include <QString>
 
 #include <memory>
@@ -20,7 +19,7 @@ class QSplitter;
 // vertical bar. The page keeps the
 // file path that saving uses; a page made a view of another page's document (a split) takes that
 // page's path and shares its text, undo history and modified state.
-class LuaEditorWidget : public ThemedWidget
+class LuaEditorWidget : public FilledWidget
 {
     Q_OBJECT
 
@@ -73,10 +72,6 @@ Q_SIGNALS:
     void file_path_changed(const QString &path);
     void modification_changed(bool modified);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void on_theme_changed() override;
-
 private:
     void build_layout();
     void release_split_key();
@@ -88,7 +83,6 @@ private:
     MiniMap *m_minimap = nullptr;
     QScrollBar *m_scroll_bar = nullptr;
     QSplitter *m_splitter = nullptr;
-    QColor m_background;
     QString m_file_path;
     QString m_save_error;
     bool m_shared_document = false;

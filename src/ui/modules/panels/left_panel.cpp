@@ -8,11 +8,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-LeftPanel::LeftPanel(QWidget *parent) : ThemedWidget(parent)
+LeftPanel::LeftPanel(QWidget *parent) : FilledWidget(QStringLiteral("bg_primary"), parent)
 {
-    setObjectName(QStringLiteral("LeftPanel"));
-    setAttribute(Qt::WA_StyledBackground);
-    on_theme_changed();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -141,10 +138,4 @@ page_saving::Result LeftPanel::save(LuaEditorWidget *page, const QString &title,
 void LeftPanel::update_toolbar_state()
 {
     m_toolbar->update_state();
-}
-
-void LeftPanel::on_theme_changed()
-{
-    setStyleSheet(QStringLiteral("#LeftPanel { background-color: %1; }")
-                      .arg(get_color(QStringLiteral("bg_primary"))));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/base/themed_widget.h"
+#include "ui/base/filled_widget.h"
 #include "ui/modules/widgets/page_saving.h"
 
 #include <QString>
@@ -15,7 +15,7 @@ class SplitEditorContainer;
 // and the log. Toolbar clicks become operations on the current page or requests to the window
 // (run, stop, syntax check and encrypt carry the page's text; find, replace and go to line are
 // the toolbar's own signals).
-class LeftPanel : public ThemedWidget
+class LeftPanel : public FilledWidget
 {
     Q_OBJECT
 
@@ -56,9 +56,6 @@ Q_SIGNALS:
     void syntax_check_requested(const QString &text);
     void encrypt_requested(const QString &text, const QString &path);
     void file_opened(const QString &path);
-
-protected:
-    void on_theme_changed() override;
 
 private:
     page_saving::Result save(LuaEditorWidget *page, const QString &title, bool always_ask);

@@ -32,10 +32,8 @@ QString with_key(const QString &text, const QKeySequence &key)
 
 } // namespace
 
-EditorGroup::EditorGroup(QWidget *parent) : ThemedWidget(parent)
+EditorGroup::EditorGroup(QWidget *parent) : FilledWidget(QStringLiteral("bg_primary"), parent)
 {
-    setObjectName(QStringLiteral("EditorGroup"));
-    setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -43,7 +41,6 @@ EditorGroup::EditorGroup(QWidget *parent) : ThemedWidget(parent)
     layout->addWidget(m_tabs);
 
     m_more = new QToolButton;
-    m_more->setObjectName(QStringLiteral("EditorGroupMore"));
     m_more->setText(QStringLiteral("⋯"));
     m_more->setFixedSize(24, 24);
     m_more->setCursor(Qt::PointingHandCursor);
@@ -244,12 +241,12 @@ void EditorGroup::show_more_menu()
 
 void EditorGroup::on_theme_changed()
 {
-    setStyleSheet(QStringLiteral("#EditorGroup { background-color: %1; }"
-                                 "#EditorGroupMore { background: transparent; color: %2;"
-                                 " border: none; border-radius: 3px; font-size: 14px;"
-                                 " font-weight: bold; }"
-                                 "#EditorGroupMore:hover { background-color: %3; }")
-                      .arg(get_color(QStringLiteral("bg_primary")),
-                           get_color(QStringLiteral("fg_primary")),
-                           get_color(QStringLiteral("bg_hover"))));
+    FilledWidget::on_theme_changed();
+    // On the button alone: a sheet on the group would restyle every page in it.
+    m_more->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1;"
+                                         " border: none; border-radius: 3px; font-size: 14px;"
+                                         " font-weight: bold; }"
+                                         "QToolButton:hover { background-color: %2; }")
+                              .arg(get_color(QStringLiteral("fg_primary")),
+                                   get_color(QStringLiteral("bg_hover"))));
 }

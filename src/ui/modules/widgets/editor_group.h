@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/base/themed_widget.h"
+#include "ui/base/filled_widget.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@ class QToolButton;
 // One column of the editor area: a tab widget of editor pages with a "⋯" menu at the end of its
 // tab strip. It asks about unsaved pages before closing them; the container decides whether the
 // group may split or close and what happens when it runs empty.
-class EditorGroup : public ThemedWidget
+class EditorGroup : public FilledWidget
 {
     Q_OBJECT
 

@@ -13,12 +13,11 @@ SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(paren
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The handles take their colour from the window's style sheet, which styles every splitter.
     m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("EditorGroupSplitter"));
     m_splitter->setHandleWidth(1);
     m_splitter->setChildrenCollapsible(false);
     layout->addWidget(m_splitter);
-    on_theme_changed();
     // The first group starts without a page: pages are made when something is opened.
     add_group();
 }
@@ -214,11 +213,4 @@ void SplitEditorContainer::removeTab(int index)
 {
     if (m_active)
         m_active->tabs()->removeTab(index);
-}
-
-void SplitEditorContainer::on_theme_changed()
-{
-    m_splitter->setStyleSheet(
-        QStringLiteral("#EditorGroupSplitter::handle { background-color: %1; width: 1px; }")
-            .arg(get_color(QStringLiteral("separator"))));
 }

@@ -66,9 +66,6 @@ Q_SIGNALS:
     void group_count_changed(int count);
     void currentChanged(int index);
 
-protected:
-    void on_theme_changed() override;
-
 private:
     EditorGroup *add_group();
     void remove_group(EditorGroup *group);
