@@ -1,6 +1,7 @@
 #include "ui/modules/panels/left_panel.h"
 
 #include "core/app_log.h"
+#include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/panels/script_toolbar.h"
 #include "ui/modules/widgets/split_editor_container.h"
@@ -102,6 +103,8 @@ bool LeftPanel::can_close_editor_group() const
 LuaEditorWidget *LeftPanel::new_file()
 {
     LuaEditorWidget *page = m_editors->new_editor();
+    if (page)
+        page->editor()->setFocus();
     update_toolbar_state();
     return page;
 }

@@ -134,6 +134,7 @@ private Q_SLOTS:
         w.menu_action(QStringLiteral("文件"), QStringLiteral("新建"))->trigger();
         QCOMPARE(w.editors()->count(), 1);
         QCOMPARE(w.editors()->tabText(0), QStringLiteral("未命名"));
+        QTRY_VERIFY(w.page()->editor()->hasFocus()); // ready to type into
 
         w.page()->editor()->insertAt(QStringLiteral("a"), 0, 0);
         w.page()->editor()->insertAt(QStringLiteral("b"), 0, 1);
