@@ -1,5 +1,6 @@
 #include "formats/lua_format_discovery.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/lua/lua_script_runtime.h"
 #include "formats/lua_custom_format.h"
@@ -39,9 +40,10 @@ QList<FormatManager::FormatPtr> discover(const QString &folder, LuaScriptRuntime
             if (!format->name().isEmpty())
                 formats.append(format);
         } catch (const std::exception &e) {
-            qCWarning(lcLuaDiscovery).noquote() << QStringLiteral("[load_lua_formats] 加载失败 ") +
-                                                       path + QStringLiteral(": ") +
-                                                       QString::fromUtf8(e.what());
+            const QString reason = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+            qCWarning(lcLuaDiscovery).noquote()
+                << QStringLiteral("[load_lua_formats] 加载失败 ") + reason;
+            app_log(LogLevel::Error, QStringLiteral("加载格式失败 ") + reason);
         }
     }
     return formats;

@@ -15,13 +15,16 @@
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/device_coordinator.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
+#include "ui/window/workspace_relays.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -160,6 +163,16 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
+    m_workspace = new WorkspaceRelays(this, m_sidebar);
+    connect(m_toolbar, &MainToolBar::settings_clicked, m_workspace,
+            &WorkspaceRelays::open_settings);
+    // The explorer and the project search open scripts in the editor without the recent list.
+    connect(m_workspace, &WorkspaceRelays::lua_file_requested, this,
+            [this](const QString &path, int line) { ensure_editors().open_script(path, line); });
+    // The dialog and the device services are made when the user first asks for them.
+    m_devices = new DeviceCoordinator(this);
+    connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
+            &DeviceCoordinator::open_devices_dialog);
 }
 
 void MainWindow::connect_module_signals()

@@ -9,6 +9,7 @@
 
 class ColorPickerModule;
 class ColorRegisterManager;
+class DeviceCoordinator;
 class EditorCommands;
 class KeymapHandler;
 class LeftPanel;
@@ -16,6 +17,8 @@ class LuaBridge;
 class MainStatusBar;
 class PickerCoordinator;
 class RegionRegisterManager;
+class Sidebar;
+class WorkspaceRelays;
 class MainToolBar;
 class QAction;
 class QMenu;
@@ -63,7 +66,8 @@ public:
 
     MainToolBar *toolbar() const { return m_toolbar; }
     MainStatusBar *main_status_bar() const { return m_status_bar; }
-    QWidget *sidebar() const { return m_sidebar; }
+    Sidebar *sidebar() const { return m_sidebar; }
+    WorkspaceRelays *workspace_relays() const { return m_workspace; }
     QSplitter *splitter() const { return m_splitter; }
     QStackedWidget *module_stack() const { return m_module_stack; }
     QMenu *recent_menu() const { return m_recent_menu; }
@@ -77,6 +81,7 @@ public:
     KeymapHandler *keymap() const { return m_keymap.get(); }
     LeftPanel *left_panel() const { return m_editor_panel; }
     EditorCommands *editor_commands() const { return m_editor_commands; }
+    DeviceCoordinator *devices() const { return m_devices; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -123,7 +128,8 @@ private:
     void append_log(int level, const QString &text);
 
     MainToolBar *m_toolbar = nullptr;
-    QWidget *m_sidebar = nullptr;
+    Sidebar *m_sidebar = nullptr;
+    WorkspaceRelays *m_workspace = nullptr;
     QSplitter *m_splitter = nullptr;
     // Holds the placeholder of the first frame, then the left panel.
     QWidget *m_left_host = nullptr;
@@ -134,6 +140,7 @@ private:
     QStackedWidget *m_module_stack = nullptr;
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
+    DeviceCoordinator *m_devices = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;

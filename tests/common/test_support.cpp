@@ -4,6 +4,8 @@
 #include "core/config.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,6 +38,10 @@ void isolate()
                            root + QStringLiteral("/settings"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            root + QStringLiteral("/settings"));
+        // Discovery in a test never goes to the list for real networks; tests name their own
+        // loopback targets.
+        if (!qEnvironmentVariableIsSet("QRV_DISCOVERY_TARGETS"))
+            qputenv("QRV_DISCOVERY_TARGETS", "");
         const QString runtime = runtime_dir();
         if (!runtime.isEmpty())
             app_paths::set_base_dir(runtime);
@@ -52,6 +58,19 @@ QString temp_root()
 QString runtime_dir()
 {
     return qEnvironmentVariable("QRV_TEST_RUNTIME_DIR");
+}
+
+bool write_file(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace test_support

@@ -6,6 +6,7 @@
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/panels/left_panel.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/toolbar/main_toolbar.h"
