@@ -6,11 +6,14 @@
 #include "network/device_client.h"
 #include "network/nlog_server.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/modules/lua_editor/lua_editor_widget.h"
+#include "ui/modules/panels/left_panel.h"
 #include "ui/statusbar/main_status_bar.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -42,6 +45,20 @@ ScriptCoordinator::ScriptCoordinator(QWidget *window, MainStatusBar *status_bar,
 {
 }
 
+void ScriptCoordinator::attach_left_panel(LeftPanel *panel)
+{
+    m_current = [panel = QPointer<LeftPanel>(panel)]() -> std::optional<Script> {
+        const LuaEditorWidget *page = panel ? panel->current_editor() : nullptr;
+        if (!page)
+            return std::nullopt;
+        return Script{page->get_text(), page->file_path()};
+    };
+    connect(panel, &LeftPanel::run_requested, this, &ScriptCoordinator::run_script);
+    connect(panel, &LeftPanel::stop_requested, this, &ScriptCoordinator::stop_script);
+    connect(panel, &LeftPanel::syntax_check_requested, this, &ScriptCoordinator::syntax_check);
+    connect(panel, &LeftPanel::encrypt_requested, this, &ScriptCoordinator::encrypt_script);
+}
+
 void ScriptCoordinator::connect_runner()
 {
     if (m_runner_connected)
@@ -68,7 +85,7 @@ void ScriptCoordinator::on_finished(const QString &name, bool success, const QSt
 {
     if (!success)
         app_log(LogLevel::Error, QStringLiteral("脚本失败: %1 - %2").arg(name, message));
-    else if (message != QLatin1String("脚本已启动"))
+    else if (message != QStringLiteral("脚本已启动"))
         app_log(LogLevel::Info, QStringLiteral("脚本完成: %1 - %2").arg(name, message));
     m_status_bar->set_status(QStringLiteral("就绪"));
 }

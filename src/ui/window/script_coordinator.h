@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class LeftPanel;
 class MainStatusBar;
 class QWidget;
 class ScriptRunner;
@@ -31,6 +32,9 @@ public:
     ScriptCoordinator(QWidget *window, MainStatusBar *status_bar, CurrentScript current,
                       ScriptRunner &runner);
 
+    // Takes the left panel's run, stop, syntax-check and encrypt requests, and its current page
+    // as the current script.
+    void attach_left_panel(LeftPanel *panel);
     // Routes the runner's signals to the status bar and the log.
     void connect_runner();
 
