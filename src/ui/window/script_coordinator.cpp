@@ -23,6 +23,7 @@ namespace {
 const QString EMPTY_SCRIPT = QStringLiteral("脚本内容为空");
 const QString ENCRYPTED_SUFFIX = QStringLiteral(".vyk");
 const QString ENCRYPT_FAILED = QStringLiteral("✗ 加密失败: ");
+constexpr int READY_SHOWN_MS = 3000;
 
 struct Encrypted
 {
@@ -87,7 +88,8 @@ void ScriptCoordinator::on_finished(const QString &name, bool success, const QSt
         app_log(LogLevel::Error, QStringLiteral("脚本失败: %1 - %2").arg(name, message));
     else if (message != QStringLiteral("脚本已启动"))
         app_log(LogLevel::Info, QStringLiteral("脚本完成: %1 - %2").arg(name, message));
-    m_status_bar->set_status(QStringLiteral("就绪"));
+    // Shown for a while only: a lasting message would cover the connection label for good.
+    m_status_bar->set_status(QStringLiteral("就绪"), READY_SHOWN_MS);
 }
 
 QString ScriptCoordinator::log_header() const

@@ -97,6 +97,7 @@ class TestScriptWiring : public QObject
 
     std::unique_ptr<SimulatedDevice> m_device;
     std::unique_ptr<MainWindow> m_window;
+    QStringList m_messages;
 
     // A window in that log mode, connected to a fresh simulated device through the devices
     // dialog: the address typed in, "连接" pressed.
@@ -145,6 +146,12 @@ class TestScriptWiring : public QObject
     void show_window()
     {
         m_window = std::make_unique<MainWindow>();
+        m_messages.clear();
+        connect(m_window->main_status_bar(), &QStatusBar::messageChanged, this,
+                [this](const QString &message) {
+                    if (!message.isEmpty())
+                        m_messages << message;
+                });
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -158,7 +165,8 @@ class TestScriptWiring : public QObject
     }
 
     QString log() const { return m_window->log_panel()->shown_text(); }
-    QString status() const { return m_window->main_status_bar()->currentMessage(); }
+    // The last message the status bar showed (a message that timed out still counts).
+    QString status() const { return m_messages.isEmpty() ? QString() : m_messages.last(); }
 
     void wait_until_runner_idle()
     {
@@ -341,6 +349,8 @@ private Q_SLOTS:
         MainStatusBar *bar = m_window->main_status_bar();
         QTRY_VERIFY_WITH_TIMEOUT(!bar->is_connected(), DEVICE_WAIT_MS);
         QCOMPARE(bar->connection_label()->text(), QStringLiteral("● 未连接"));
+        // "就绪" goes after a while and leaves the connection in sight.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->connection_label()->isVisible(), 5000);
         QVERIFY(!get_device_client().is_connected());
         QVERIFY(log().contains(QStringLiteral("设备连接已断开")));
         // A new run is refused at once instead of waiting on the lost device.
