@@ -14,8 +14,15 @@
 
 namespace {
 
-// The clock is read once per this many lines while writing.
+// Lines are written this many at a time; the clock is read after each slice.
 constexpr int CLOCK_STRIDE = 256;
+
+// A block's user state: its level (plus one, so that -1 stays "none") and the length of its
+// time stamp.
+int block_state(int level, int stamp_length)
+{
+    return (level + 1) | (stamp_length << 8);
+}
 
 QString view_style()
 {
@@ -62,6 +69,8 @@ LogTextView::LogTextView(QWidget *parent) : QPlainTextEdit(parent)
 
 void LogTextView::apply_theme()
 {
+    // Blocks in sight take the new colours at the next paint.
+    viewport()->update();
     setStyleSheet(view_style());
     setFont(get_font(QStringLiteral("code")));
     m_time_format.setForeground(get_qcolor(QStringLiteral("timestamp")));
@@ -127,24 +136,118 @@ bool LogTextView::write_some(int budget_ms)
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    int written = 0;
+    // Lines go in a slice at a time, each slice as one text; the blocks it made are then told
+    // their level and stamp length.
+    QString text;
+    std::vector<int> states;
     while (!m_pending.empty()) {
-        const Line &line = m_pending.front();
-        if (m_has_lines)
-            cursor.insertBlock(m_block_format, m_level_formats[0]);
+        text.clear();
+        states.clear();
+        for (int n = 0; n < CLOCK_STRIDE && !m_pending.empty(); ++n) {
+            const Line &line = m_pending.front();
+            if (m_has_lines || n > 0)
+                text += QChar::ParagraphSeparator;
+            int stamp_length = 0;
+            if (stamp && !line.time.isEmpty()) {
+                const qsizetype before = text.size();
+                text += open + line.time + close;
+                stamp_length = int(text.size() - before);
+            }
+            const int level = line.level >= 0 && line.level < log_levels::Count ? line.level : 0;
+            states.push_back(block_state(level, stamp_length));
+            // A message of several lines makes several blocks, all in its level's colour.
+            const qsizetype message_start = text.size();
+            text += line.message;
+            for (qsizetype i = message_start; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                    c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+                    text[i] = QChar::ParagraphSeparator;
+                    states.push_back(block_state(level, 0));
+                }
+            }
+            m_pending.pop_front();
+        }
+        cursor.insertText(text, m_level_formats[0]);
         m_has_lines = true;
-        if (stamp && !line.time.isEmpty())
-            cursor.insertText(open + line.time + close, m_time_format);
-        const int level = line.level >= 0 && line.level < log_levels::Count ? line.level : 0;
-        cursor.insertText(line.message, m_level_formats[size_t(level)]);
-        m_pending.pop_front();
-        if (budget_ms >= 0 && ++written % CLOCK_STRIDE == 0 && clock.elapsed() >= budget_ms)
+        // The new blocks are the last ones (the first written into the empty block a new
+        // document has).
+        QTextBlock block = document()->lastBlock();
+        for (auto it = states.rbegin(); it != states.rend() && block.isValid(); ++it) {
+            block.setUserState(*it);
+            block = block.previous();
+        }
+        drop_oldest_lines();
+        if (budget_ms >= 0 && clock.elapsed() >= budget_ms)
             break;
     }
     cursor.endEditBlock();
     if (m_auto_scroll)
         scroll_to_end();
     return !m_pending.empty();
+}
+
+void LogTextView::drop_oldest_lines()
+{
+    // The document's own cap would do this too, but it lays out every line it drops first;
+    // inside an edit block a cursor moves without laying anything out.
+    const int excess = document()->blockCount() - MAX_LINES;
+    if (excess <= 0)
+        return;
+    QTextCursor top(document());
+    top.setPosition(document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    top.removeSelectedText();
+}
+
+QList<QTextLayout::FormatRange> LogTextView::colours_for(const QTextBlock &block) const
+{
+    const int state = block.userState();
+    if (state < 0 || block.length() <= 1)
+        return {};
+    const int level = qBound(0, (state & 0xff) - 1, log_levels::Count - 1);
+    const int stamp_length = qMin(state >> 8, block.length() - 1);
+    QList<QTextLayout::FormatRange> ranges;
+    if (stamp_length > 0)
+        ranges.append({0, stamp_length, m_time_format});
+    if (block.length() - 1 > stamp_length)
+        ranges.append({stamp_length, block.length() - 1 - stamp_length,
+                       m_level_formats[size_t(level)]});
+    return ranges;
+}
+
+void LogTextView::colour_visible_blocks()
+{
+    QTextCursor edit(document());
+    bool editing = false;
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom)
+            break;
+        const QList<QTextLayout::FormatRange> ranges = colours_for(block);
+        QTextLayout *layout = block.layout();
+        if (!layout || layout->formats() == ranges)
+            continue;
+        if (!editing) {
+            // One change for all the blocks, so the view lays them out once.
+            edit.beginEditBlock();
+            editing = true;
+        }
+        layout->setFormats(ranges);
+    }
+    if (editing)
+        edit.endEditBlock();
+}
+
+QList<QTextLayout::FormatRange> LogTextView::colours_at(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    return block.layout() ? block.layout()->formats() : QList<QTextLayout::FormatRange>();
+}
+
+void LogTextView::paintEvent(QPaintEvent *event)
+{
+    colour_visible_blocks();
+    QPlainTextEdit::paintEvent(event);
 }
 
 void LogTextView::scroll_to_end()

@@ -4,17 +4,19 @@
 
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextLayout>
 
 class QMenu;
 
 #include <array>
 #include <deque>
 
-// The log panel's read-only text: lines go in at the end of the document with character formats
-// (a time stamp, then the message in its level's colour), never as HTML, and in batches: what
-// arrives during one turn of the event loop is written in the next, a few milliseconds' worth
-// per turn, so a flood never holds the window up. At most MAX_LINES lines are kept; older ones
-// drop off the top.
+// The log panel's read-only text: lines go in at the end of the document as plain text, never as
+// HTML, and in batches: what arrives during one turn of the event loop is written in the next, a
+// few milliseconds' worth per turn, so a flood never holds the window up. Each line's block
+// remembers its level and the length of its time stamp; the colours (the stamp's, then the
+// level's) are laid over the blocks about to be painted, so a flood costs no more than plain
+// text. At most MAX_LINES lines are kept; older ones drop off the top.
 class LogTextView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -41,6 +43,11 @@ public:
     void apply_theme();
     // The context menu's entries: 复制, 全选, 复制全部日志, 清空日志.
     void fill_context_menu(QMenu *menu);
+    // The colour ranges the block at that position is drawn with (the time stamp's, then the
+    // level's), once it has been painted or colour_visible_blocks() has run.
+    QList<QTextLayout::FormatRange> colours_at(int position) const;
+    // Lays the colours over the blocks in sight.
+    void colour_visible_blocks();
 
 Q_SIGNALS:
     // "清空日志" in the context menu.
@@ -48,6 +55,7 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     struct Line
@@ -61,9 +69,11 @@ private:
     // Writes queued lines until the budget is spent; true when some are left.
     bool write_some(int budget_ms);
     void scroll_to_end();
+    // Removes the lines above the newest MAX_LINES (only inside an edit block).
+    void drop_oldest_lines();
+    QList<QTextLayout::FormatRange> colours_for(const QTextBlock &block) const;
 
     std::deque<Line> m_pending;
-    QTextBlockFormat m_block_format;
     QTextCharFormat m_time_format;
     std::array<QTextCharFormat, log_levels::Count> m_level_formats;
     bool m_write_scheduled = false;

@@ -36,12 +36,20 @@ QAction *menu_action(QMenu &menu, const QString &text)
     return nullptr;
 }
 
-// The foreground of the character at `position` of the view's document.
+// The colour the character at `position` of the view's document is painted in (lines get their
+// colours when they come into sight).
 QColor colour_at(LogTextView *view, int position)
 {
-    QTextCursor cursor(view->document());
-    cursor.setPosition(position + 1);
-    return cursor.charFormat().foreground().color();
+    view->window()->show();
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return {};
+    view->viewport()->repaint();
+    const int offset = position - view->document()->findBlock(position).position();
+    for (const QTextLayout::FormatRange &range : view->colours_at(position)) {
+        if (offset >= range.start && offset < range.start + range.length)
+            return range.format.foreground().color();
+    }
+    return {};
 }
 
 } // namespace
@@ -213,6 +221,30 @@ private Q_SLOTS:
         panel->log(QStringLiteral("message"), level);
         panel->shown_text();
         QCOMPARE(colour_at(panel->text_view(), 0), get_qcolor(token));
+    }
+
+    // Every line of a message of several lines takes its level's colour (the stamp only on the
+    // first), and the colours follow the theme.
+    void colours_cover_each_line_and_follow_the_theme()
+    {
+        config().set_log_show_timestamp(true);
+        auto panel = make_panel();
+        panel->log(QStringLiteral("first\\nsecond"), QStringLiteral("error"));
+        panel->shown_text();
+        LogTextView *view = panel->text_view();
+        QCOMPARE(view->document()->blockCount(), 2);
+        const int second = view->document()->lastBlock().position();
+        QCOMPARE(colour_at(view, 1), get_qcolor(QStringLiteral("timestamp")));
+        QCOMPARE(colour_at(view, view->document()->firstBlock().length() - 2),
+                 get_qcolor(QStringLiteral("log_error")));
+        QCOMPARE(colour_at(view, second), get_qcolor(QStringLiteral("log_error")));
+
+        const QColor old = colour_at(view, 1);
+        const QString before = skin_manager().theme_name();
+        set_theme(before == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark"));
+        QVERIFY(get_qcolor(QStringLiteral("timestamp")) != old);
+        QCOMPARE(colour_at(view, 1), get_qcolor(QStringLiteral("timestamp")));
+        set_theme(before);
     }
 
     void auto_scroll_follows_its_button()
