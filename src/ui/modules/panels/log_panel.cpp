@@ -47,14 +47,12 @@ LogPanel::LogPanel(QWidget *parent, SyslogClient *stream, NLogServer *nlog_serve
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(build_toolbar());
+    m_toolbar = build_toolbar();
+    column->addWidget(m_toolbar);
 
     m_view = new LogTextView(this);
     column->addWidget(m_view, 1);
     connect(m_view, &LogTextView::clear_requested, this, &LogPanel::clear);
-
-    m_search = new LogSearchBar(m_view, this);
-    connect(m_search, &LogSearchBar::closed, this, [this] { m_search_toggle->setChecked(false); });
 
     feed_from_stream();
     connect(m_stream, &SyslogClient::connected, this, [this] {
@@ -66,8 +64,20 @@ LogPanel::LogPanel(QWidget *parent, SyslogClient *stream, NLogServer *nlog_serve
             update_status();
     });
 
-    on_theme_changed();
+    // The text view has taken the theme by itself; the find bar is made when first opened.
+    style_toolbar();
     update_status();
+}
+
+LogSearchBar *LogPanel::search_bar()
+{
+    if (!m_search) {
+        m_search = new LogSearchBar(m_view, this);
+        connect(m_search, &LogSearchBar::closed, this,
+                [this] { m_search_toggle->setChecked(false); });
+        colour_search_bar();
+    }
+    return m_search;
 }
 
 QWidget *LogPanel::build_toolbar()
@@ -228,7 +238,8 @@ void LogPanel::clear()
 {
     m_stores[size_t(m_mode)].clear();
     m_view->clear_lines();
-    m_search->reset();
+    if (m_search)
+        m_search->reset();
 }
 
 void LogPanel::set_mode(int mode)
@@ -238,7 +249,7 @@ void LogPanel::set_mode(int mode)
     m_mode = mode;
     if (QAbstractButton *button = m_views->button(mode))
         button->setChecked(true);
-    if (m_search->isVisible())
+    if (m_search && m_search->isVisible())
         m_search->reset();
     m_view->clear_lines();
     for (const LogEntry &entry : m_stores[size_t(mode)].entries())
@@ -317,6 +328,7 @@ void LogPanel::stop_stream()
 
 void LogPanel::toggle_search()
 {
+    search_bar();
     if (m_search->isVisible()) {
         m_search->close_bar();
         m_search->input()->clear();
@@ -343,8 +355,24 @@ void LogPanel::resizeEvent(QResizeEvent *event)
 
 void LogPanel::on_theme_changed()
 {
+    style_toolbar();
+    m_view->apply_theme();
+    if (m_search)
+        colour_search_bar();
+    set_status(m_status->text(), m_status_color);
+}
+
+void LogPanel::colour_search_bar()
+{
+    m_search->set_colors(get_color(QStringLiteral("fg_secondary")),
+                         get_color(QStringLiteral("border")), get_color(ACCENT_TOKEN));
+}
+
+void LogPanel::style_toolbar()
+{
+    // On the toolbar alone: a sheet on the panel would be matched against the text view too.
     const QString accent = get_color(ACCENT_TOKEN);
-    setStyleSheet(
+    m_toolbar->setStyleSheet(
         get_button_style(QStringLiteral("text")) +
         QStringLiteral("QWidget#LogToolbar { background-color: %1; }"
                        "QPushButton#LogViewButton { background: transparent; border: none;"
@@ -354,8 +382,4 @@ void LogPanel::on_theme_changed()
             .arg(get_color(QStringLiteral("bg_secondary")),
                  get_color(QStringLiteral("fg_secondary")),
                  get_color(QStringLiteral("fg_primary")), accent));
-    m_view->apply_theme();
-    m_search->set_colors(get_color(QStringLiteral("fg_secondary")),
-                         get_color(QStringLiteral("border")), accent);
-    set_status(m_status->text(), m_status_color);
 }

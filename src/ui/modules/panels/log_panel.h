@@ -72,7 +72,8 @@ public:
 
     const LogStore &store(int mode) const { return m_stores[size_t(mode)]; }
     LogTextView *text_view() const { return m_view; }
-    LogSearchBar *search_bar() const { return m_search; }
+    // The find bar, made on first use.
+    LogSearchBar *search_bar();
     QPushButton *view_button(int mode) const;
     QLabel *status_label() const { return m_status; }
     QPushButton *receive_button() const { return m_receive; }
@@ -97,6 +98,8 @@ private:
     void receive_stream();
     void stop_stream();
     void place_search_bar();
+    void style_toolbar();
+    void colour_search_bar();
     void set_status(const QString &text, const QString &color_token);
 
     SyslogClient *m_stream;
@@ -106,6 +109,7 @@ private:
     int m_mode = MODE_NLOG;
 
     LogTextView *m_view = nullptr;
+    QWidget *m_toolbar = nullptr;
     LogSearchBar *m_search = nullptr;
     QButtonGroup *m_views = nullptr;
     QLabel *m_status = nullptr;
