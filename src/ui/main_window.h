@@ -11,8 +11,10 @@ class DeviceCoordinator;
 class KeymapHandler;
 class LuaBridge;
 class MainStatusBar;
+class NodeDebuggerCoordinator;
 class PickerCoordinator;
 class RegionRegisterManager;
+class ScreenshotCoordinator;
 class Sidebar;
 class WorkspaceRelays;
 class MainToolBar;
@@ -75,6 +77,8 @@ public:
     LuaBridge *lua_bridge() const { return m_lua_bridge; }
     KeymapHandler *keymap() const { return m_keymap.get(); }
     DeviceCoordinator *devices() const { return m_devices; }
+    ScreenshotCoordinator *screenshots() const { return m_screenshots; }
+    NodeDebuggerCoordinator *node_debugger() const { return m_node_debugger; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -129,6 +133,8 @@ private:
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
     DeviceCoordinator *m_devices = nullptr;
+    ScreenshotCoordinator *m_screenshots = nullptr;
+    NodeDebuggerCoordinator *m_node_debugger = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;
