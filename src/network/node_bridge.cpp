@@ -1,7 +1,6 @@
 #include "network/node_bridge.h"
 
 #include "core/node_tree/node_code.h"
-#include "network/network_log.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -12,7 +11,6 @@ namespace node_bridge {
 namespace {
 
 constexpr int POLL_MS = 50;
-constexpr qsizetype MAX_STDERR_BYTES = 1024;
 
 void stop(QProcess &process)
 {
@@ -42,6 +40,9 @@ Read read_tree(const QString &ip, int timeout_ms, const std::atomic_bool *cancel
     process.setProgram(name);
     process.setArguments(arguments(ip));
     process.setStandardInputFile(QProcess::nullDevice());
+    // Only the standard output is read; a program that writes errors without end must not
+    // fill the memory with them.
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted(timeout_ms)) {
         read.error = QStringLiteral("无法启动 %1: %2")
@@ -49,18 +50,12 @@ Read read_tree(const QString &ip, int timeout_ms, const std::atomic_bool *cancel
         return read;
     }
 
-    // Output is taken as it comes, so a program that prints without end is stopped at the cap
-    // instead of filling the memory.
-    QByteArray errors;
+    // Output is taken as it comes, a pipe's worth at a time, so a program that prints without
+    // end is stopped at the cap instead of filling the memory.
     const QDeadlineTimer deadline(timeout_ms);
-    bool running = true;
-    while (running) {
-        running = !process.waitForFinished(POLL_MS) && process.state() != QProcess::NotRunning;
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(POLL_MS);
         read.output += process.readAllStandardOutput();
-        const QByteArray err = process.readAllStandardError();
-        errors += err.left(qMax(qsizetype(0), MAX_STDERR_BYTES - errors.size()));
-        if (!running)
-            break;
         if (read.output.size() > MAX_OUTPUT_BYTES) {
             stop(process);
             read.error = QStringLiteral("输出超过 %1 MiB").arg(MAX_OUTPUT_BYTES >> 20);
@@ -77,11 +72,10 @@ Read read_tree(const QString &ip, int timeout_ms, const std::atomic_bool *cancel
             return read;
         }
     }
+    read.output += process.readAllStandardOutput();
     read.finished = true;
     // A program killed by a signal has no exit code; it did not succeed.
     read.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    if (read.exit_code != 0 && !errors.isEmpty())
-        qCWarning(lcDevice).noquote() << "node tree read:" << QString::fromUtf8(errors).trimmed();
     return read;
 }
 
