@@ -20,6 +20,8 @@ void DiscoveryRun::start()
     m_quiet = new QTimer(this);
     m_limit = new QTimer(this);
     m_quiet->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, cutting the quiet spell short.
+    m_quiet->setTimerType(Qt::PreciseTimer);
     m_limit->setSingleShot(true);
     connect(m_quiet, &QTimer::timeout, this, &DiscoveryRun::finish);
     connect(m_limit, &QTimer::timeout, this, [this] {
