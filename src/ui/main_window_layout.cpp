@@ -85,7 +85,7 @@ void MainWindow::build_modules()
     m_color_picker = new ColorPickerModule(m_module_stack);
     m_module_stack->addWidget(m_color_picker);
     // The node debugger is made the first time its page is shown.
-    m_node_debugger = new NodeDebuggerCoordinator(this);
+    m_node_debugger = new NodeDebuggerCoordinator(this, m_editor_panel);
     m_module_stack->addWidget(m_node_debugger->make_page(m_module_stack));
     m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     // An explicit minimum overrides the pages' own, and the picker needs more than 400 for its

@@ -1,14 +1,17 @@
 #include "ui/window/node_debugger_coordinator.h"
 
 #include "core/app_log.h"
+#include "ui/modules/lua_editor/lua_editor.h"
+#include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/node_debugger/node_debugger_module.h"
+#include "ui/modules/panels/left_panel.h"
 #include "ui/widgets/lazy_page.h"
 
 #include <QApplication>
 #include <QClipboard>
 
-NodeDebuggerCoordinator::NodeDebuggerCoordinator(QWidget *window)
-    : QObject(window), m_window(window)
+NodeDebuggerCoordinator::NodeDebuggerCoordinator(QWidget *window, LeftPanel *editors)
+    : QObject(window), m_editors(editors)
 {
 }
 
@@ -39,7 +42,15 @@ void NodeDebuggerCoordinator::insert_code(const QString &code)
 {
     if (code.isEmpty())
         return;
-    // The editor pages are not part of the window yet: the code waits on the clipboard.
+    if (LuaEditorWidget *page = m_editors ? m_editors->current_editor() : nullptr) {
+        // At the caret, which then stands after the code, as after typing it.
+        LuaEditor *editor = page->editor();
+        const QByteArray bytes = code.toUtf8();
+        editor->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()),
+                              bytes.constData());
+        editor->setFocus();
+        return;
+    }
     QApplication::clipboard()->setText(code);
     app_log(LogLevel::Info, QStringLiteral("代码已复制到剪贴板"));
 }

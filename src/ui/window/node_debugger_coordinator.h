@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class LazyPage;
+class LeftPanel;
 class NodeDebuggerModule;
 class QWidget;
 
@@ -14,7 +15,8 @@ class NodeDebuggerCoordinator : public QObject
     Q_OBJECT
 
 public:
-    explicit NodeDebuggerCoordinator(QWidget *window);
+    // `editors` holds the pages generated code goes into.
+    NodeDebuggerCoordinator(QWidget *window, LeftPanel *editors);
 
     // The module-stack page; the module inside it is made when the page is first shown.
     QWidget *make_page(QWidget *parent);
@@ -31,7 +33,7 @@ Q_SIGNALS:
 private:
     void on_built(QWidget *content);
 
-    QWidget *m_window;
+    QPointer<LeftPanel> m_editors;
     QPointer<LazyPage> m_page;
     NodeDebuggerModule *m_module = nullptr;
 };
