@@ -9,6 +9,9 @@
 // Small helpers shared by the benchmarks: repeated timing and the RESULT line scripts read.
 namespace bench {
 
+// The calling thread's processor time so far: steadier than elapsed time on a shared machine.
+double thread_cpu_ms();
+
 // Runs fn `runs` times after `warmup` untimed runs; answers the median in milliseconds.
 double median_ms(const std::function<void()> &fn, int runs, int warmup = 2);
 

@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -46,21 +45,14 @@ struct Cost
     double cpu_ms = 0; // this thread's processor time
 };
 
-double thread_cpu_ms()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Times `work` from its start until it has painted.
 template <typename Work> Cost measure(Work work)
 {
-    const double cpu = thread_cpu_ms();
+    const double cpu = bench::thread_cpu_ms();
     QElapsedTimer timer;
     timer.start();
     work();
-    return {double(timer.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu};
+    return {double(timer.nsecsElapsed()) / 1e6, bench::thread_cpu_ms() - cpu};
 }
 
 void settle()

@@ -79,7 +79,6 @@ bool NodeTree::parse(const QByteArray &json, NodeTree *tree, QString *error)
 bool NodeTree::from_json(const QJsonObject &root, NodeTree *tree, QString *error)
 {
     QList<NodeInfo> nodes;
-    QHash<QString, int> by_path;
     if (!root.isEmpty()) {
         // Depth first with a stack of its own; children go on in reverse so they come off in order.
         QList<Pending> stack{{root, -1, 0}};
@@ -99,23 +98,52 @@ bool NodeTree::from_json(const QJsonObject &root, NodeTree *tree, QString *error
                 node.depth = parent.depth + 1;
             }
             const int index = int(nodes.size());
-            by_path.insert(node.path, index);
             nodes.append(std::move(node));
 
             // An empty list may come as an empty object; entries that are not objects are no
             // nodes and take no position.
             const QJsonArray children = pending.object.value(QLatin1String("children")).toArray();
-            QList<QJsonObject> objects;
-            objects.reserve(children.size());
-            for (const QJsonValue &child : children) {
+            int count = 0;
+            for (const QJsonValue &child : children)
+                count += child.isObject();
+            int position = count;
+            for (qsizetype i = children.size() - 1; i >= 0; --i) {
+                const QJsonValue child = children.at(i);
                 if (child.isObject())
-                    objects.append(child.toObject());
+                    stack.append({child.toObject(), index, --position});
             }
-            for (qsizetype i = objects.size() - 1; i >= 0; --i)
-                stack.append({objects.at(i), index, int(i)});
         }
     }
+    QList<int> ends(nodes.size());
+    for (int i = int(nodes.size()) - 1; i >= 0; --i) {
+        ends[i] = std::max(ends.at(i), i + 1);
+        if (const int parent = nodes.at(i).parent; parent >= 0)
+            ends[parent] = std::max(ends.at(parent), ends.at(i));
+    }
     tree->m_nodes = std::move(nodes);
-    tree->m_by_path = std::move(by_path);
+    tree->m_subtree_end = std::move(ends);
     return true;
+}
+
+int NodeTree::index_of(const QString &path) const
+{
+    if (m_nodes.isEmpty() || path.isEmpty())
+        return -1;
+    const QList<QStringView> parts = QStringView(path).split(QLatin1Char('/'));
+    int index = 0;
+    for (qsizetype p = 1; p < parts.size(); ++p) {
+        bool ok = false;
+        const int position = parts.at(p).toInt(&ok);
+        if (!ok || position < 0)
+            return -1;
+        const int end = m_subtree_end.at(index);
+        int child = index + 1;
+        for (int k = 0; k < position && child < end; ++k)
+            child = m_subtree_end.at(child);
+        if (child >= end)
+            return -1;
+        index = child;
+    }
+    // "00" reads as 0 too; only the path itself names the node.
+    return m_nodes.at(index).path == path ? index : -1;
 }

@@ -3,7 +3,6 @@
 #include "core/node_tree/node_info.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -30,10 +29,11 @@ public:
     int size() const { return int(m_nodes.size()); }
     bool is_empty() const { return m_nodes.isEmpty(); }
     const NodeInfo &at(int index) const { return m_nodes.at(index); }
-    // The index of the node with that path, or -1.
-    int index_of(const QString &path) const { return m_by_path.value(path, -1); }
+    // The index of the node with that path, or -1. Walks down the path, skipping whole subtrees.
+    int index_of(const QString &path) const;
 
 private:
     QList<NodeInfo> m_nodes;
-    QHash<QString, int> m_by_path;
+    // For each node, the index just past its last descendant.
+    QList<int> m_subtree_end;
 };

@@ -4,6 +4,7 @@
 #include "network/node_device_link.h"
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/node_debugger/node_canvas.h"
+#include "ui/modules/node_debugger/node_tree_item.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,13 +19,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const QColor CLICKABLE_COLOR(QStringLiteral("#4EC9B0"));
-constexpr int INDEX_ROLE = Qt::UserRole + 1;
-
-} // namespace
 
 NodeDebuggerModule::NodeDebuggerModule(QWidget *parent) : ThemedWidget(parent)
 {
@@ -101,26 +95,20 @@ void NodeDebuggerModule::show_screenshot(const QImage &image)
 
 void NodeDebuggerModule::show_tree(const NodeTree &tree)
 {
+    // The items read their node from the list, so they go before the list changes.
+    m_tree->clear();
+    m_items.clear();
     m_nodes = tree;
     m_current = -1;
     fill_properties(nullptr);
 
     // The items are made apart from the view and handed over in one piece: a view told of ten
     // thousand insertions one by one would take many times as long.
-    m_tree->clear();
-    m_items.clear();
     m_items.reserve(m_nodes.size());
     for (int i = 0; i < m_nodes.size(); ++i) {
-        const NodeInfo &node = m_nodes.at(i);
-        auto *item = node.parent < 0 ? new QTreeWidgetItem
-                                     : new QTreeWidgetItem(m_items.at(node.parent));
-        item->setText(0, node.label());
-        item->setText(1, node.short_type());
-        item->setData(0, Qt::UserRole, node.path);
-        item->setData(0, INDEX_ROLE, i);
-        if (node.clickable)
-            item->setForeground(0, CLICKABLE_COLOR);
-        m_items.append(item);
+        const int parent = m_nodes.at(i).parent;
+        m_items.append(parent < 0 ? new NodeTreeItem(&m_nodes, i)
+                                  : new NodeTreeItem(m_items.at(parent), &m_nodes, i));
     }
     if (!m_items.isEmpty()) {
         m_tree->addTopLevelItem(m_items.first());
@@ -139,7 +127,7 @@ void NodeDebuggerModule::on_tree_selection()
     const QList<QTreeWidgetItem *> selected = m_tree->selectedItems();
     if (selected.isEmpty())
         return;
-    const int index = selected.first()->data(0, INDEX_ROLE).toInt();
+    const int index = static_cast<NodeTreeItem *>(selected.first())->index();
     m_canvas->set_selected_path(m_nodes.at(index).path);
     make_current(index);
 }

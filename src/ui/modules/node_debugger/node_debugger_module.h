@@ -8,6 +8,7 @@
 
 class NodeCanvas;
 class NodeDeviceLink;
+class NodeTreeItem;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -19,7 +20,6 @@ class QTabWidget;
 class QTableWidget;
 class QToolBar;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 // The node-tree page: the device's screenshot with its UI nodes marked, the node tree, and tabs
 // with the chosen node's properties, actions on the device and generated code. A refresh runs on
@@ -107,6 +107,6 @@ private:
 
     NodeTree m_nodes;
     // The tree's items, by node index.
-    QList<QTreeWidgetItem *> m_items;
+    QList<NodeTreeItem *> m_items;
     int m_current = -1;
 };
