@@ -10,12 +10,9 @@
 #include "ui/modules/node_debugger/node_debugger_module.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -27,30 +24,15 @@ constexpr int NODES = 10000;
 constexpr int RUNS = 15;
 const QSize PAGE_SIZE(1200, 900);
 
-struct Cost
-{
-    double ms = 0;
-    double cpu_ms = 0;
-};
-
-template <typename Work> Cost measure(Work work)
-{
-    const double cpu = bench::thread_cpu_ms();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return {double(timer.nsecsElapsed()) / 1e6, bench::thread_cpu_ms() - cpu};
-}
-
 void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }
 
-Cost show_in_module(NodeDebuggerModule &module, const QByteArray &json)
+bench::Cost show_in_module(NodeDebuggerModule &module, const QByteArray &json)
 {
-    const Cost cost = measure([&] {
+    const bench::Cost cost = bench::measure([&] {
         NodeTree tree;
         QString error;
         if (!NodeTree::parse(json, &tree, &error))
@@ -75,9 +57,9 @@ void add_items(const QJsonObject &object, QTreeWidgetItem *item)
         add_items(child.toObject(), new QTreeWidgetItem(item));
 }
 
-Cost show_in_bare_tree(QTreeWidget &tree, const QByteArray &json)
+bench::Cost show_in_bare_tree(QTreeWidget &tree, const QByteArray &json)
 {
-    const Cost cost = measure([&] {
+    const bench::Cost cost = bench::measure([&] {
         const QJsonDocument document = QJsonDocument::fromJson(json);
         tree.clear();
         auto *root = new QTreeWidgetItem;
@@ -94,9 +76,7 @@ Cost show_in_bare_tree(QTreeWidget &tree, const QByteArray &json)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const auto home = bench::isolate_home();
     QApplication app(argc, argv);
 
     const QByteArray json = node_tree_json::screen(NODES);
@@ -116,17 +96,17 @@ int main(int argc, char *argv[])
 
     show_in_module(module, json);
     show_in_bare_tree(bare, json);
-    std::vector<Cost> shown, plain;
+    std::vector<bench::Cost> shown, plain;
     for (int i = 0; i < RUNS; ++i) {
         plain.push_back(show_in_bare_tree(bare, json));
         shown.push_back(show_in_module(module, json));
     }
-    const double m = bench::median_of(shown, &Cost::cpu_ms),
-                 b = bench::median_of(plain, &Cost::cpu_ms);
+    const double m = bench::median_of(shown, &bench::Cost::cpu_ms),
+                 b = bench::median_of(plain, &bench::Cost::cpu_ms);
     std::printf("node_tree: %d nodes, %lld bytes of JSON; processor time median: node debugger "
                 "%.1f ms, bare tree %.1f ms; elapsed median: node debugger %.1f ms, bare tree "
                 "%.1f ms\n",
-                NODES, qint64(json.size()), m, b, bench::median_of(shown, &Cost::ms),
-                bench::median_of(plain, &Cost::ms));
+                NODES, qint64(json.size()), m, b, bench::median_of(shown, &bench::Cost::ms),
+                bench::median_of(plain, &bench::Cost::ms));
     return bench::report_ratio(QStringLiteral("node_tree"), m / b, 1.5) ? 0 : 1;
 }

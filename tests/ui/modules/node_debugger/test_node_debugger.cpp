@@ -1,3 +1,4 @@
+#include "common/modal_answer.h"
 #include "common/node_tree_json.h"
 #include "common/test_support.h"
 #include "network/device_client.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -79,22 +79,6 @@ QStringList property_rows(const QTableWidget *table)
     for (int row = 0; row < table->rowCount(); ++row)
         rows << table->item(row, 0)->text() + QLatin1Char('=') + table->item(row, 1)->text();
     return rows;
-}
-
-// Closes the next modal box once it shows and hands back its title and label texts.
-void close_next_box(QStringList *texts)
-{
-    QTimer::singleShot(0, [texts] {
-        QWidget *box = QApplication::activeModalWidget();
-        if (!box) {
-            close_next_box(texts);
-            return;
-        }
-        *texts << box->windowTitle();
-        for (const QLabel *label : box->findChildren<QLabel *>())
-            *texts << label->text();
-        box->close();
-    });
 }
 
 } // namespace
@@ -316,13 +300,13 @@ private Q_SLOTS:
     {
         show_screen();
         QVERIFY(!get_device_client().is_connected());
-        QStringList texts;
-        close_next_box(&texts);
+        const auto seen = modal_answer::answer({modal_answer::close_box()});
         QTest::mouseClick(m_module->findChild<QToolBar *>()->widgetForAction(
                               m_module->refresh_action()),
                           Qt::LeftButton);
-        QVERIFY(texts.contains(QStringLiteral("未连接")));
-        QVERIFY(texts.contains(QStringLiteral("请先连接设备")));
+        QCOMPARE(seen->size(), 1);
+        QCOMPARE(seen->first().title, QStringLiteral("未连接"));
+        QVERIFY(seen->first().texts.contains(QStringLiteral("请先连接设备")));
         QCOMPARE(m_module->status_label()->text(), QStringLiteral(" 连接设备后点击刷新"));
         QCOMPARE(m_module->nodes().size(), 8);
         QVERIFY(m_module->refresh_action()->isEnabled());
