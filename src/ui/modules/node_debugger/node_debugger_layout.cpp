@@ -164,6 +164,7 @@ void NodeDebuggerModule::on_theme_changed()
         QStringLiteral(
             "NodeDebuggerModule { background-color: %1; color: %5; }"
             "#NodeDebuggerToolBar { background-color: %2; border-bottom: 1px solid %7; }"
+            "#NodeDebuggerToolBar::separator { background-color: %7; width: 1px; margin: 4px 6px; }"
             "#NodeDebuggerToolBar QToolButton { color: %5; padding: 2px 6px; border-radius: 3px; }"
             "#NodeDebuggerToolBar QToolButton:hover { background-color: %8; }"
             "#NodeDebuggerStatus { color: %6; }"
