@@ -101,8 +101,10 @@ LuaCustomFormat::LuaCustomFormat(const QString &path) : LuaCustomFormat(path, ge
 LuaCustomFormat::LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime)
     : m_runtime(runtime), m_file(path)
 {
-    if (auto data = m_runtime.load_custom_format(path))
+    if (auto data = m_runtime.load_custom_format(path)) {
         m_data = std::move(*data);
+        m_loaded = true;
+    }
 
     const QVariant name = m_data.value("name");
     m_name = is_text(name) ? name.toString() : QFileInfo(path).completeBaseName();

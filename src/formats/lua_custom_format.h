@@ -19,6 +19,8 @@ public:
     LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime);
 
     QString file() const { return m_file; }
+    // False when the file failed to run or returned no table.
+    bool loaded() const { return m_loaded; }
     const LuaTableData &data() const { return m_data; }
     const QList<LuaScriptRule> &lua_rules() const { return m_rules; }
 
@@ -44,6 +46,7 @@ private:
 
     LuaScriptRuntime &m_runtime;
     QString m_file;
+    bool m_loaded = false;
     LuaTableData m_data;
     QString m_name;
     QString m_description;
