@@ -7,7 +7,6 @@
 local serpent = {}
 
 local MAX_ENTRIES = 100000
-local LOAD_INSTRUCTION_LIMIT = 10000000
 
 local keywords = {}
 for word in string.gmatch("and break do else elseif end false for function if in local nil not"
@@ -228,14 +227,73 @@ function serpent.dump(value, opts)
     return "return " .. readable(value, { sortkeys = opts.sortkeys, maxnum = math.huge }, false)
 end
 
+-- Words only code has: data never loops or defines functions.
+local CODE_WORDS = { ["function"] = true, ["while"] = true, ["repeat"] = true, ["for"] = true }
+
+-- The position after the long bracket ([[...]], [==[...]==]) opening at `at`, or nil.
+local function skip_long_bracket(text, at)
+    local level = string.match(text, "^%[(=*)%[", at)
+    if not level then
+        return nil
+    end
+    local _, close = string.find(text, "]" .. level .. "]", at + #level + 2, true)
+    return (close or #text) + 1
+end
+
+-- True when the text, outside its strings and comments, holds a loop, a function or a call:
+-- what a chunk needs to run for long or reach anything but its own data.
+local function has_code(text)
+    local i = 1
+    while true do
+        local at = string.find(text, "[%a_\"'%[%-%(:]", i)
+        if not at then
+            return false
+        end
+        local ch = string.sub(text, at, at)
+        if ch == "(" or ch == ":" then
+            return true
+        elseif ch == "\"" or ch == "'" then
+            local stop_pattern = ch == "\"" and "[\\\"]" or "[\\']"
+            local j = at + 1
+            repeat
+                local stop = string.find(text, stop_pattern, j)
+                if not stop then
+                    return false
+                end
+                local escaped = string.sub(text, stop, stop) == "\\"
+                j = stop + (escaped and 2 or 1)
+            until not escaped
+            i = j
+        elseif ch == "[" then
+            i = skip_long_bracket(text, at) or at + 1
+        elseif ch == "-" then
+            if string.sub(text, at + 1, at + 1) == "-" then
+                i = skip_long_bracket(text, at + 2) or (string.find(text, "\n", at, true) or #text) + 1
+            else
+                i = at + 1
+            end
+        else
+            local word = string.match(text, "^[%w_]+", at)
+            if CODE_WORDS[word] then
+                return true
+            end
+            i = at + #word
+        end
+    end
+end
+
 -- Reads text made by line, block or dump. Returns true and the value, or false and a message.
--- The text runs without globals and under an instruction limit, so it cannot reach the host.
+-- Only data is accepted (no loops, functions or calls), and it runs without globals, so it
+-- cannot reach the host or run for long.
 function serpent.load(text, opts)
     if type(text) ~= "string" then
         return false, "serpent.load: string expected, got " .. type(text)
     end
     if string.byte(text, 1) == 27 then
         return false, "serpent.load: binary chunks are not accepted"
+    end
+    if has_code(text) then
+        return false, "serpent.load: only data is accepted"
     end
     local chunk = loadstring("return " .. text, "=serpent")
     if not chunk then
@@ -246,14 +304,7 @@ function serpent.load(text, opts)
         end
     end
     setfenv(chunk, (opts and opts.env) or {})
-    local co = coroutine.create(chunk)
-    if debug and debug.sethook then
-        local limit = (opts and opts.maxinstructions) or LOAD_INSTRUCTION_LIMIT
-        debug.sethook(co, function()
-            error("serpent.load: instruction limit exceeded", 0)
-        end, "", limit)
-    end
-    local ok, result = coroutine.resume(co)
+    local ok, result = pcall(chunk)
     if not ok then
         return false, result
     end

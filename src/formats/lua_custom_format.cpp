@@ -1,5 +1,6 @@
 #include "formats/lua_custom_format.h"
 
+#include "core/app_log.h"
 #include "core/lua/lua_script_runtime.h"
 #include "core/variant_kinds.h"
 #include "data/pos_color.h"
@@ -23,6 +24,11 @@ bool is_text(const QVariant &v)
     return v.typeId() == QMetaType::QString;
 }
 
+bool is_table(const QVariant &v)
+{
+    return v.typeId() == qMetaTypeId<LuaTableRef>();
+}
+
 // A value as the text a script author would expect (numbers without a trailing ".0").
 QString value_text(const QVariant &v)
 {
@@ -37,6 +43,16 @@ QString value_text(const QVariant &v)
     throw std::runtime_error("value has no text form");
 }
 
+// The values of a table in traversal order; its own entries only, never what they lead to.
+QVariantList table_values(const QVariant &v)
+{
+    const LuaTableRef table = v.value<LuaTableRef>();
+    QVariantList values;
+    for (const QVariant &key : table.keys())
+        values.append(table.get(key));
+    return values;
+}
+
 // Empty means: nil, false, an empty text or an empty table.
 bool is_empty_value(const QVariant &v)
 {
@@ -46,16 +62,17 @@ bool is_empty_value(const QVariant &v)
         return !v.toBool();
     if (is_text(v))
         return v.toString().isEmpty();
-    if (v.canConvert<LuaTableData>() && v.typeId() == qMetaTypeId<LuaTableData>())
-        return v.value<LuaTableData>().isEmpty();
+    if (is_table(v))
+        return v.value<LuaTableRef>().keys().isEmpty();
     return false;
 }
 
-// A table's values in order; a text as its characters; any other value as itself.
-QVariantList values_of(const QVariant &v)
+// A settings entry's values: a table's values in order, a text as its characters, any other
+// value as itself.
+QVariantList entry_values(const QVariant &v)
 {
-    if (v.typeId() == qMetaTypeId<LuaTableData>())
-        return v.value<LuaTableData>().values();
+    if (is_table(v))
+        return table_values(v);
     if (is_text(v)) {
         QVariantList chars;
         for (const QChar ch : v.toString())
@@ -63,6 +80,18 @@ QVariantList values_of(const QVariant &v)
         return chars;
     }
     return {v};
+}
+
+// A setting's options: a table's values in order, any single value (a text too) as itself.
+QVariantList option_values(const QVariant &v)
+{
+    return is_table(v) ? table_values(v) : QVariantList{v};
+}
+
+// table[key] when `v` is a table, no value otherwise.
+QVariant field(const QVariant &v, const char *key)
+{
+    return is_table(v) ? v.value<LuaTableRef>().get(key) : QVariant();
 }
 
 // A number truncated toward zero, or no value when `v` does not read as a number.
@@ -77,18 +106,6 @@ std::optional<qlonglong> whole_number(const QVariant &v)
     return qlonglong(std::trunc(d));
 }
 
-QString call_text(const LuaCallResult &result)
-{
-    if (result.values.isEmpty())
-        return QString();
-    const QVariant v = result.values.first();
-    if (!v.isValid() || (v.typeId() == QMetaType::Bool && !v.toBool()))
-        return QString();
-    if (v.typeId() == qMetaTypeId<LuaTableRef>() || v.typeId() == qMetaTypeId<LuaFunctionRef>())
-        return QStringLiteral("<%1>").arg(QString::fromLatin1(v.typeName()));
-    return value_text(v);
-}
-
 QVariantMap corner(const RegionPoint &p)
 {
     return {{QStringLiteral("x"), p.x}, {QStringLiteral("y"), p.y}};
@@ -101,26 +118,33 @@ LuaCustomFormat::LuaCustomFormat(const QString &path) : LuaCustomFormat(path, ge
 LuaCustomFormat::LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime)
     : m_runtime(runtime), m_file(path)
 {
-    if (auto data = m_runtime.load_custom_format(path)) {
-        m_data = std::move(*data);
-        m_loaded = true;
+    // Only the fields of the format contract are read, so a cycle or a large table elsewhere in
+    // what the script returns does not matter.
+    QString error;
+    QVariant table;
+    if (auto loaded = m_runtime.load_custom_format(path, &error)) {
+        table = QVariant::fromValue(*loaded);
+    } else {
+        m_load_error = error.isEmpty() ? QStringLiteral("未知错误") : error;
+        app_log(LogLevel::Error,
+                QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + error);
     }
 
-    const QVariant name = m_data.value("name");
+    const QVariant name = field(table, "name");
     m_name = is_text(name) ? name.toString() : QFileInfo(path).completeBaseName();
-    const QVariant description = m_data.value("description");
+    const QVariant description = field(table, "description");
     m_description = is_text(description) ? description.toString() : m_name;
 
-    const QVariant formats = m_data.value("formats");
-    if (formats.typeId() == qMetaTypeId<LuaTableData>()) {
-        const LuaTableData table = formats.value<LuaTableData>();
-        const QVariant settings = table.value("settingsRule");
-        if (settings.typeId() == qMetaTypeId<LuaTableData>())
-            parse_settings(settings.value<LuaTableData>().value("args"));
-        parse_rules(table.value("makeScriptRules"));
-        const QVariant single = table.value("singlePosFormatRule");
+    const QVariant formats = field(table, "formats");
+    if (is_table(formats)) {
+        parse_settings(field(field(formats, "settingsRule"), "args"));
+        parse_rules(field(formats, "makeScriptRules"));
+        const QVariant single = field(formats, "singlePosFormatRule");
         if (single.typeId() == qMetaTypeId<LuaFunctionRef>())
             m_single_rule = single.value<LuaFunctionRef>();
+    } else if (formats.isValid()) {
+        qCWarning(lcLuaFormat).noquote()
+            << QStringLiteral("[LuaFormat] %1: formats 不是表").arg(path);
     }
     init_config();
 }
@@ -134,15 +158,15 @@ QString LuaCustomFormat::key_from_label(const QString &label)
 
 void LuaCustomFormat::parse_settings(const QVariant &args)
 {
-    if (args.typeId() != qMetaTypeId<LuaTableData>())
+    if (!is_table(args))
         return;
-    const QVariantList entries = args.value<LuaTableData>().values();
+    const QVariantList entries = table_values(args);
     for (qsizetype i = 0; i < entries.size(); ++i) {
         try {
             const QVariant &entry = entries.at(i);
             if (is_empty_value(entry))
                 continue;
-            const QVariantList values = values_of(entry);
+            const QVariantList values = entry_values(entry);
             if (values.size() < 2)
                 continue;
             SettingRule rule;
@@ -152,7 +176,7 @@ void LuaCustomFormat::parse_settings(const QVariant &args)
             rule.key = key_from_label(rule.label);
             const QVariant def = values.at(1);
             const QVariantList options = values.size() > 2 && !is_empty_value(values.at(2))
-                                             ? values_of(values.at(2))
+                                             ? option_values(values.at(2))
                                              : QVariantList();
             if (def.typeId() == QMetaType::Bool) {
                 rule.type = SettingType::BOOLEAN;
@@ -188,23 +212,22 @@ void LuaCustomFormat::parse_settings(const QVariant &args)
 
 void LuaCustomFormat::parse_rules(const QVariant &rules)
 {
-    if (rules.typeId() != qMetaTypeId<LuaTableData>())
+    if (!is_table(rules))
         return;
-    for (const QVariant &entry : rules.value<LuaTableData>().values()) {
+    for (const QVariant &entry : table_values(rules)) {
         if (is_empty_value(entry))
             continue;
-        if (entry.typeId() != qMetaTypeId<LuaTableData>()) {
+        if (!is_table(entry)) {
             qCWarning(lcLuaFormat).noquote()
                 << QStringLiteral("[LuaFormat] 解析规则失败: rule is a %1, not a table")
                        .arg(QString::fromLatin1(entry.typeName()));
             continue;
         }
-        const LuaTableData rule = entry.value<LuaTableData>();
-        const QVariant maker = rule.value("maker");
+        const QVariant maker = field(entry, "maker");
         if (maker.typeId() != qMetaTypeId<LuaFunctionRef>())
             continue;
-        m_rules.append({maker.value<LuaFunctionRef>(), rule.value("doubleClick"),
-                        rule.value("menu"), QString()});
+        m_rules.append({maker.value<LuaFunctionRef>(), field(entry, "doubleClick"),
+                        field(entry, "menu"), QString()});
     }
 }
 
@@ -238,34 +261,26 @@ QList<ScriptResult> LuaCustomFormat::generate_scripts(const PosList &poslist) co
             results.append(ScriptResult{error, ScriptRule{}, i});
         return results;
     }
-    results.reserve(m_rules.size());
-    // One poslist table and one set table serve every rule of this run.
-    LuaTableRef poslist_table;
-    LuaTableRef set_table;
-    QString failure;
+    QList<LuaFunctionRef> makers;
+    for (const LuaScriptRule &lua_rule : m_rules)
+        makers.append(lua_rule.maker);
+    QStringList codes;
     try {
-        poslist_table = m_runtime._poslist_to_lua(poslist);
-        set_table = m_runtime._dict_to_lua(set);
+        codes = m_runtime.call_makers(makers, poslist, set);
     } catch (const std::exception &e) {
-        failure = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        const QString error = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        for (qsizetype i = 0; i < makers.size(); ++i)
+            codes.append(error);
     }
+    results.reserve(m_rules.size());
     for (int i = 0; i < m_rules.size(); ++i) {
-        const LuaScriptRule &lua_rule = m_rules.at(i);
-        QString code = failure;
-        if (failure.isEmpty()) {
-            try {
-                code = m_runtime.call_maker(lua_rule.maker, poslist_table, set_table);
-            } catch (const std::exception &e) {
-                code = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
-            }
-        }
         ScriptRule rule;
         LuaScriptRuntime *runtime = &m_runtime;
-        const LuaFunctionRef maker = lua_rule.maker;
+        const LuaFunctionRef maker = makers.at(i);
         rule.maker = [runtime, maker](const PosList &points, const FormatConfig &config) {
             return runtime->call_maker(maker, points, config);
         };
-        results.append(ScriptResult{code, rule, i});
+        results.append(ScriptResult{codes.value(i), rule, i});
     }
     return results;
 }
@@ -276,21 +291,15 @@ QString LuaCustomFormat::format_single(const PosColor &pos, const PosList &posli
         const QVariantMap point{{QStringLiteral("x"), pos.x},     {QStringLiteral("y"), pos.y},
                                 {QStringLiteral("c"), pos.rgb()}, {QStringLiteral("r"), pos.r},
                                 {QStringLiteral("g"), pos.g},     {QStringLiteral("b"), pos.b}};
-        const LuaCallResult result =
-            m_single_rule.call({point, corner(poslist.a), corner(poslist.s), corner(poslist.x),
-                                corner(poslist.c), get_all_config()});
-        if (result.ok) {
-            try {
-                return call_text(result);
-            } catch (const std::exception &e) {
-                qCWarning(lcLuaFormat).noquote()
-                    << QStringLiteral("[LuaFormat] format_single 失败: ") +
-                           QString::fromUtf8(e.what());
-            }
-        } else {
-            qCWarning(lcLuaFormat).noquote()
-                << QStringLiteral("[LuaFormat] format_single 失败: ") + result.error;
-        }
+        QString error;
+        if (auto text =
+                m_runtime.call_for_text(m_single_rule,
+                                        {point, corner(poslist.a), corner(poslist.s),
+                                         corner(poslist.x), corner(poslist.c), get_all_config()},
+                                        &error))
+            return *text;
+        qCWarning(lcLuaFormat).noquote()
+            << QStringLiteral("[LuaFormat] format_single 失败: ") + error;
     }
     using namespace format_text;
     return padded(pos.x, 4) + QStringLiteral(", ") + padded(pos.y, 4) + QStringLiteral(", 0x") +

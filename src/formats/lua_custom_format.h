@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/lua/lua_script_rule.h"
-#include "core/lua/lua_table_data.h"
 #include "formats/custom_format.h"
 
 #include <QList>
@@ -9,9 +8,10 @@
 
 class LuaScriptRuntime;
 
-// A format whose name, settings and rules come from the table a Lua file returns; its makers
-// run in the shared working runtime. A file that fails to run, or returns no table, still
-// makes a format named after the file, without settings or rules.
+// A format whose name, settings and rules come from the table a Lua file returns (only the fields
+// the format contract names are read); its makers run in the shared working runtime. A file that
+// fails to run, or returns no table, still makes a format named after the file, without settings
+// or rules, and the reason goes to the log.
 class LuaCustomFormat : public CustomFormat
 {
 public:
@@ -19,9 +19,8 @@ public:
     LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime);
 
     QString file() const { return m_file; }
-    // False when the file failed to run or returned no table.
-    bool loaded() const { return m_loaded; }
-    const LuaTableData &data() const { return m_data; }
+    // Why the file did not run to a table; empty when it did.
+    QString load_error() const { return m_load_error; }
     const QList<LuaScriptRule> &lua_rules() const { return m_rules; }
 
     QString name() const override { return m_name; }
@@ -46,8 +45,7 @@ private:
 
     LuaScriptRuntime &m_runtime;
     QString m_file;
-    bool m_loaded = false;
-    LuaTableData m_data;
+    QString m_load_error;
     QString m_name;
     QString m_description;
     QList<SettingRule> m_settings;

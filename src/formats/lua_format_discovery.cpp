@@ -1,5 +1,6 @@
 #include "formats/lua_format_discovery.h"
 
+#include "core/app_log.h"
 #include "core/app_paths.h"
 #include "core/lua/lua_script_runtime.h"
 #include "formats/lua_custom_format.h"
@@ -31,17 +32,21 @@ std::shared_ptr<LuaCustomFormat> make_format(const QString &path, LuaScriptRunti
     try {
         return std::make_shared<LuaCustomFormat>(path, runtime);
     } catch (const std::exception &e) {
-        qCWarning(lcLuaDiscovery).noquote() << QStringLiteral("[load_lua_formats] 加载失败 ") +
-                                                   path + QStringLiteral(": ") +
-                                                   QString::fromUtf8(e.what());
+        const QString reason = path + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        qCWarning(lcLuaDiscovery).noquote()
+            << QStringLiteral("[load_lua_formats] 加载失败 ") + reason;
+        app_log(LogLevel::Error, QStringLiteral("加载格式失败 ") + reason);
     }
     return nullptr;
 }
 
-void skip_user_script(const QString &path, const QString &why)
+// A script that failed to run has already told the log panel why; the other reasons go there too.
+void skip_user_script(const QString &path, const QString &why, bool tell_user)
 {
-    qCWarning(lcLuaDiscovery).noquote()
-        << QStringLiteral("[load_lua_formats] 跳过用户格式 ") + path + QStringLiteral(": ") + why;
+    const QString text = QStringLiteral("跳过用户格式 ") + path + QStringLiteral(": ") + why;
+    qCWarning(lcLuaDiscovery).noquote() << QStringLiteral("[load_lua_formats] ") + text;
+    if (tell_user)
+        app_log(LogLevel::Warn, text);
 }
 
 // A user's script stands only when it runs to a table; otherwise it is skipped, so a broken
@@ -50,12 +55,12 @@ std::shared_ptr<LuaCustomFormat> make_user_format(const QFileInfo &file, LuaScri
 {
     const QString path = file.filePath();
     if (!file.isReadable()) {
-        skip_user_script(path, QStringLiteral("无法读取"));
+        skip_user_script(path, QStringLiteral("无法读取"), true);
         return nullptr;
     }
     auto format = make_format(path, runtime);
-    if (format && !format->loaded()) {
-        skip_user_script(path, QStringLiteral("脚本出错或未返回表"));
+    if (format && !format->load_error().isEmpty()) {
+        skip_user_script(path, format->load_error(), false);
         return nullptr;
     }
     return format;
@@ -73,8 +78,9 @@ QFileInfoList user_script_files(const QString &user_folder, const QString &shipp
     if (folder.canonicalFilePath() == QFileInfo(shipped_folder).canonicalFilePath())
         return {};
     if (!folder.isReadable() || !folder.isExecutable()) {
-        qCWarning(lcLuaDiscovery).noquote()
-            << QStringLiteral("[load_lua_formats] 用户格式文件夹无法读取: ") + user_folder;
+        const QString text = QStringLiteral("用户格式文件夹无法读取: ") + user_folder;
+        qCWarning(lcLuaDiscovery).noquote() << QStringLiteral("[load_lua_formats] ") + text;
+        app_log(LogLevel::Warn, text);
         return {};
     }
     return script_files(QDir(user_folder));

@@ -51,7 +51,8 @@ QList<SettingRule> make_settings()
     };
 }
 
-QString entry(int x, int y, const PosColor &pos)
+// Offsets from the first point are 64-bit: two int coordinates can be 2^32 apart.
+QString entry(qint64 x, qint64 y, const PosColor &pos)
 {
     return QStringLiteral("    {%1, %2, 0x").arg(x).arg(y) + format_text::hex6(pos.rgb()) +
            QStringLiteral("},");
@@ -65,7 +66,7 @@ QString make_dictionary(const PosList &poslist, const FormatConfig &)
     QStringList lines{QStringLiteral("{"), entry(first.x, first.y, first)};
     for (qsizetype i = 1; i < poslist.points.size(); ++i) {
         const PosColor &pos = poslist.points.at(i);
-        lines.append(entry(pos.x - first.x, pos.y - first.y, pos));
+        lines.append(entry(qint64(pos.x) - first.x, qint64(pos.y) - first.y, pos));
     }
     lines.append(QStringLiteral("}"));
     return lines.join(QLatin1Char('\n'));

@@ -93,7 +93,8 @@ int similarity(const FormatConfig &config)
     return read_whole_number(config, QStringLiteral("similarity"));
 }
 
-void append_xy(QString &out, int x, int y)
+// Coordinates and their differences are 64-bit: two int coordinates can be 2^32 apart.
+void append_xy(QString &out, qint64 x, qint64 y)
 {
     append_padded(out, x, 4);
     out.append(QLatin1StringView(", "));
@@ -108,7 +109,8 @@ QString xy(int x, int y)
 }
 
 // Appends "{ x, y, 0xRGB },\n" or, in offset mode, "{ x, y, {0xRGB, 0xOFF} },\n".
-void append_point_entry(QString &out, int x, int y, const PosColor &pos, const QString *offset)
+void append_point_entry(QString &out, qint64 x, qint64 y, const PosColor &pos,
+                        const QString *offset)
 {
     out.append(QLatin1Char('{'));
     append_xy(out, x, y);
@@ -283,7 +285,7 @@ QString make_relative_search(const PosList &poslist, const FormatConfig &config)
     for (qsizetype i = 1; i < poslist.points.size(); ++i) {
         const PosColor &pos = poslist.points.at(i);
         text.append(QLatin1Char('\t'));
-        append_point_entry(text, pos.x - first.x, pos.y - first.y, pos, nullptr);
+        append_point_entry(text, qint64(pos.x) - first.x, qint64(pos.y) - first.y, pos, nullptr);
     }
     text.append(search_tail(config, options.offset_mode));
     text.append(region_suffix(poslist));

@@ -120,6 +120,11 @@ private Q_SLOTS:
             << QVariantMap{{s("similarity"), 77.9}}
             << s("{\n    {1000, 10, 0x010101},\n    {-1000, 2000, 0x020202},\n}")
             << call_around(s("{\n    {1000, 10, 0x010101},\n    {-1000, 2000, 0x020202},\n}"), 77);
+        const QString extreme = s("{\n    {-2147483648, 5, 0x000001},\n"
+                                  "    {4294967295, -10, 0x000002},\n}");
+        QTest::newRow("offsets across the whole int range")
+            << points({{-2147483647 - 1, 5, 0x000001}, {2147483647, -5, 0x000002}}) << QVariantMap()
+            << extreme << call_around(extreme, 90);
         QTest::newRow("no points") << PosList() << QVariantMap() << s("{}: 至少需要取 1 个点色")
                                    << s("-- 至少需要取 1 个点色");
         QTest::newRow("similarity not a number")

@@ -254,6 +254,12 @@ private Q_SLOTS:
             s("x, y = screen.find_color({\n\t{   0,    0, 0x010203 },\n\t{ -60,  -50, 0x0A0B0C },"
               "\n\t{1000,    5, 0xFFFFFF },\n}, 90,   10,   20,  300,  400)"));
 
+        add("relative search across the whole int range",
+            points({{-5, 2147483647, 0x000001}, {2147483647, -2147483647 - 1, 0x000002}}), defaults,
+            5,
+            s("x, y = screen.find_color({\n\t{   0,    0, 0x000001 },\n"
+              "\t{2147483652, -4294967295, 0x000002 },\n}, 90)"));
+
         add("text recognition", two_points(XC_REGION), defaults, 6,
             s("txt, info = screen.ocr_text(10, 20, 300, 400, \"zh-Hans\")"));
         add("text recognition with another language and no points",

@@ -47,14 +47,16 @@ local function whole_number(set)
     return math.floor(n)
 end
 
+-- The offset stays text: a Lua number holds only 13 hex digits exactly, an offset up to 16.
 local function offset_hex(set)
     local v = set[L_OFFSET]
     local s = text(v):match("^%s*(.-)%s*$")
     local digits = s:gsub("^0[xX]", "", 1)
-    if digits == "" or #digits > 16 or digits:find("[^%x]") then
+    local significant = digits:gsub("^0+", "")
+    if digits == "" or #significant > 16 or digits:find("[^%x]") then
         error(L_OFFSET .. " is not a hexadecimal number: '" .. text(v) .. "'", 0)
     end
-    return format("%06X", tonumber(digits, 16))
+    return string.rep("0", 6 - #significant) .. significant:upper()
 end
 
 local function options(set)
@@ -78,19 +80,19 @@ local function entry(x, y, c, offset)
     return format("{%4d, %4d, 0x%06X },\n", x, y, c)
 end
 
--- The texts every rule shares, made once per point list: several rules run over the same one.
+-- The text every rule shares, each point as "x, y, 0xRRGGBB", made once per point list: several
+-- rules run over the same one.
 local shared = setmetatable({}, { __mode = "k" })
 
 local function pieces(poslist)
     local cached = shared[poslist]
     if not cached then
-        local xys, hexes = {}, {}
+        local xyc = {}
         for i = 1, #poslist do
             local p = poslist[i]
-            xys[i] = format("%4d, %4d", p.x, p.y)
-            hexes[i] = format("%06X", p.c)
+            xyc[i] = format("%4d, %4d, 0x%06X", p.x, p.y, p.c)
         end
-        cached = { xy = xys, hex = hexes, lines = {} }
+        cached = { xyc = xyc, lines = {} }
         shared[poslist] = cached
     end
     return cached
@@ -102,15 +104,18 @@ local function lines_of(poslist, indent, offset)
     local key = indent .. "|" .. (offset or "")
     local text = cached.lines[key]
     if not text then
-        local xys, hexes, out = cached.xy, cached.hex, {}
-        for i = 1, #xys do
-            if offset then
-                out[i] = indent .. "{" .. xys[i] .. ", {0x" .. hexes[i] .. ", 0x" .. offset .. "} },\n"
-            else
-                out[i] = indent .. "{" .. xys[i] .. ", 0x" .. hexes[i] .. " },\n"
+        if #poslist == 0 then
+            text = ""
+        elseif offset then
+            local out = {}
+            for i = 1, #poslist do
+                local p = poslist[i]
+                out[i] = indent .. format("{%4d, %4d, {0x%06X, 0x%s} },\n", p.x, p.y, p.c, offset)
             end
+            text = concat(out)
+        else
+            text = indent .. "{" .. concat(cached.xyc, " },\n" .. indent .. "{") .. " },\n"
         end
-        text = concat(out)
         cached.lines[key] = text
     end
     return text
@@ -163,17 +168,12 @@ end
 local function ui_group(poslist, set)
     if #poslist == 0 then return "VYKDo: 至少需要取 1 个点色" end
     local nl, sp = options(set)
-    local cached = pieces(poslist)
-    local inner = { "{\n" }
-    for i = 1, #poslist do
-        inner[i + 1] = "\t\t\t{ " .. cached.xy[i] .. ", 0x" .. cached.hex[i] .. "},\n"
-    end
-    inner[#inner + 1] = "\t\t},"
+    local inner = "{\n\t\t\t{ " .. concat(pieces(poslist).xyc, "},\n\t\t\t{ ") .. "},\n\t\t},"
     local custom = text(set[L_ACTION]) == ACTION_CUSTOM
     local action = "\n\t\t" .. (custom and text(set[L_CUSTOM_CODE]) or ui_action(poslist, set)) .. "\n\t"
     if not custom and not nl then action = gsub(action, "[\n\t]", "") end
     return "{name = '__UI_" .. os.date("%Y%m%d%H%M%S") .. "__', group = {\n\t\t"
-        .. finish(concat(inner), nl, sp)
+        .. finish(inner, nl, sp)
         .. "\n\t},\n\trun = function(self, index, parent)" .. action .. "end,\n},"
 end
 
@@ -197,13 +197,14 @@ local function relative_search(poslist, set)
     local nl, sp, offset_mode = options(set)
     local offset = offset_hex(set)
     local first = poslist[1]
-    local out = { "x, y = screen.find_color({\n\t", entry(0, 0, first.c, offset_mode and offset or nil) }
+    local fx, fy = first.x, first.y
+    local rows = {}
     for i = 2, #poslist do
         local p = poslist[i]
-        out[#out + 1] = "\t" .. entry(p.x - first.x, p.y - first.y, p.c)
+        rows[i - 1] = format("\t{%4d, %4d, 0x%06X },\n", p.x - fx, p.y - fy, p.c)
     end
-    out[#out + 1] = search_tail(set, offset_mode) .. region_suffix(poslist) .. ")"
-    return finish(concat(out), nl, sp)
+    return finish("x, y = screen.find_color({\n\t" .. entry(0, 0, first.c, offset_mode and offset or nil)
+        .. concat(rows) .. search_tail(set, offset_mode) .. region_suffix(poslist) .. ")", nl, sp)
 end
 
 local function text_recognition(poslist, set)

@@ -4,6 +4,7 @@
 #include "core/lua/lua_error.h"
 #include "core/lua/lua_function_ref.h"
 #include "core/lua/lua_host_object.h"
+#include "core/lua/lua_state.h"
 #include "core/lua/lua_table_ref.h"
 
 #include <cmath>
@@ -111,6 +112,20 @@ QString LuaArgs::to_string(int i) const
 QString LuaArgs::to_string(int i, const QString &def) const
 {
     return is_nil(i) ? def : to_string(i);
+}
+
+QString LuaArgs::text(int i) const
+{
+    const int index = stack_index(i);
+    return index ? LuaState::to_text(m_state, index) : QStringLiteral("nil");
+}
+
+QString LuaArgs::joined() const
+{
+    QStringList parts;
+    for (int i = 0; i < m_count; ++i)
+        parts.append(text(i));
+    return parts.join(QLatin1Char(' '));
 }
 
 QByteArray LuaArgs::to_bytes(int i) const

@@ -45,6 +45,11 @@ public:
     // Strings and numbers as text, booleans as "true"/"false", nil as the empty text.
     QString to_string(int i) const;
     QString to_string(int i, const QString &def) const;
+    // Any argument as Lua's tostring gives it (__tostring included, run protected); throws
+    // LuaError when __tostring fails.
+    QString text(int i) const;
+    // Every argument's text joined by single spaces, as print writes them.
+    QString joined() const;
     // The exact bytes of a string argument.
     QByteArray to_bytes(int i) const;
     // Lua truth: false only for nil and false.

@@ -12,20 +12,20 @@ namespace {
 const char FUNCTION_META[] = "qrv.host_function";
 const char OBJECT_META[] = "qrv.host_object";
 
-// Host code runs with the memory cap lifted: a refused allocation would unwind with longjmp
-// through C++ frames.
+// Host code runs with the memory cap lifted (a refused allocation would unwind with longjmp
+// through C++ frames) and off the script's clock (a dialog may wait for the user).
 class HostScope
 {
 public:
     explicit HostScope(lua_State *L) : m_life(LuaStateLife::of(L))
     {
         if (m_life)
-            ++m_life->host_depth;
+            m_life->enter_host();
     }
     ~HostScope()
     {
         if (m_life)
-            --m_life->host_depth;
+            m_life->leave_host();
     }
 
 private:

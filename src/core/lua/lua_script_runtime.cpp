@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/lua/lua_log.h"
+#include "core/lua/lua_maker_tables.h"
 #include "core/lua/lua_runtime_prelude.h"
 #include "data/pos_list.h"
 
@@ -31,10 +32,31 @@ const BaseModule BASE_MODULES[] = {
     {"colorpicker/__keymap_tools_internal.lua", nullptr, nullptr},
 };
 
-void set_field(lua_State *L, int table, const char *key, int value)
+// The host's own globals and the package table are read and written raw: a script may have
+// given the global table metamethods, and host code must not run them unprotected.
+void push_raw_global(lua_State *L, const char *name)
 {
-    lua_pushnumber(L, value);
-    lua_setfield(L, table, key);
+    lua_pushstring(L, name);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+}
+
+// Sets the global `name` to the value at the top of the stack (popped).
+void set_raw_global(lua_State *L, const char *name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+}
+
+// Pushes table[name] of the table at `table` when that is a table (raw), else nil.
+void push_raw_field(lua_State *L, int table, const char *name)
+{
+    if (!lua_istable(L, table)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushstring(L, name);
+    lua_rawget(L, table < 0 && table > LUA_REGISTRYINDEX ? table - 1 : table);
 }
 
 // The point table of `convPosColor`, read from a point handle or a table with x, y, r, g, b.
@@ -75,14 +97,6 @@ QVariantList point_table(LuaArgs &args)
                     {QStringLiteral("b"), b},
                     {QStringLiteral("undef"), false}};
     return {QVariant::fromValue(data)};
-}
-
-QString joined(LuaArgs &args)
-{
-    QStringList parts;
-    for (int i = 0; i < args.size(); ++i)
-        parts.append(lua_convert::to_display_string(args.state(), args.stack_index(i)));
-    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -143,7 +157,7 @@ void LuaScriptRuntime::install_placeholders()
     register_function("alertError", log_alert("alertError"));
     register_function("copyText", [](LuaArgs &) { return QVariantList{}; });
     register_function("printLog", [](LuaArgs &args) {
-        qCDebug(lcLua).noquote() << joined(args);
+        qCDebug(lcLua).noquote() << args.joined();
         return QVariantList{};
     });
     register_function("openFolder", [](LuaArgs &args) {
@@ -162,19 +176,21 @@ void LuaScriptRuntime::install_module_path()
 {
     lua_State *L = lua();
     LuaStackGuard guard(L);
-    lua_getglobal(L, "package");
+    push_raw_global(L, "package");
     if (!lua_istable(L, -1))
         return;
-    lua_getfield(L, -1, "path");
-    const QString old = QString::fromUtf8(lua_tostring(L, -1) ? lua_tostring(L, -1) : "");
+    const int package = lua_gettop(L);
+    push_raw_field(L, package, "path");
+    const QString old = QString::fromUtf8(lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
     lua_pop(L, 1);
     const QString dir = m_scripts_dir;
     const QString path = dir + QStringLiteral("/?.lua;") + dir +
                          QStringLiteral("/colorpicker/?.lua;") + dir +
                          QStringLiteral("/colorpicker/customformats/?.lua;") + old;
     const QByteArray bytes = path.toUtf8();
+    lua_pushstring(L, "path");
     lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-    lua_setfield(L, -2, "path");
+    lua_rawset(L, package);
 }
 
 void LuaScriptRuntime::load_base_modules()
@@ -185,21 +201,18 @@ void LuaScriptRuntime::load_base_modules()
         if (!QFileInfo(path).isFile())
             continue;
         LuaStackGuard guard(L);
-        const int base = lua_gettop(L);
-        lua_getglobal(L, "dofile");
-        const QByteArray bytes = path.toUtf8();
-        lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-        if (auto error = LuaState::pcall(L, 1, 1)) {
+        const int result = lua_gettop(L) + 1;
+        if (auto error = LuaState::dofile(L, path, 1)) {
             qCWarning(lcLua).noquote() << QStringLiteral("加载基础模块失败: ") + *error;
             return;
         }
-        const int result = base + 1;
         if (module.loaded_name) {
-            lua_getglobal(L, "package");
-            lua_getfield(L, -1, "loaded");
+            push_raw_global(L, "package");
+            push_raw_field(L, -1, "loaded");
             if (lua_istable(L, -1)) {
+                lua_pushstring(L, module.loaded_name);
                 lua_pushvalue(L, result);
-                lua_setfield(L, -2, module.loaded_name);
+                lua_rawset(L, -3);
             }
             lua_settop(L, result);
         }
@@ -207,7 +220,7 @@ void LuaScriptRuntime::load_base_modules()
         // every later TR(...) call failing.
         if (module.global_name && !lua_isnil(L, result)) {
             lua_pushvalue(L, result);
-            lua_setglobal(L, module.global_name);
+            set_raw_global(L, module.global_name);
         }
     }
 }
@@ -218,7 +231,7 @@ void LuaScriptRuntime::register_global(const QByteArray &name, const QVariant &v
     lua_State *L = lua();
     LuaStackGuard guard(L);
     lua_convert::push(L, value);
-    lua_setglobal(L, name.constData());
+    set_raw_global(L, name.constData());
 }
 
 void LuaScriptRuntime::register_function(const QByteArray &name, LuaHostFunction fn)
@@ -236,13 +249,15 @@ void LuaScriptRuntime::set_bridge(const LuaObjectPtr &bridge, const GlobalTable 
     register_function("convPosColor", point_table);
     lua_State *L = lua();
     LuaStackGuard guard(L);
-    lua_getglobal(L, "package");
+    push_raw_global(L, "package");
     if (!lua_istable(L, -1))
         return;
+    lua_pushliteral(L, "9cove");
     lua_newtable(L);
+    lua_pushliteral(L, "callbacks");
     lua_newtable(L);
-    lua_setfield(L, -2, "callbacks");
-    lua_setfield(L, -2, "9cove");
+    lua_rawset(L, -3);
+    lua_rawset(L, -3);
 }
 
 QVariant LuaScriptRuntime::execute(const QString &code)
@@ -258,63 +273,38 @@ QVariant LuaScriptRuntime::execute(const QString &code)
     return results.isEmpty() ? QVariant() : results.first();
 }
 
-std::optional<LuaTableData> LuaScriptRuntime::load_custom_format(const QString &path)
+std::optional<LuaTableRef> LuaScriptRuntime::load_custom_format(const QString &path, QString *error)
 {
     QMutexLocker lock(&mutex());
     lua_State *L = lua();
     LuaStackGuard guard(L);
-    const int base = lua_gettop(L);
-    lua_getglobal(L, "dofile");
+    const int result = lua_gettop(L) + 1;
+    // A failure to reach dofile is the host's, not the script's: the caller skips the file.
+    if (auto failure = LuaState::get_global(L, "dofile"))
+        throw LuaError(QStringLiteral("dofile: ") + *failure);
+    if (!lua_isfunction(L, result))
+        throw LuaError(QStringLiteral("dofile is not available"));
     const QByteArray bytes = path.toUtf8();
     lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-    if (auto error = LuaState::pcall(L, 1, 1)) {
+    QString message;
+    if (auto failure = LuaState::pcall(L, 1, 1))
+        message = *failure;
+    else if (!lua_istable(L, result))
+        message = QStringLiteral("返回值是 %1，不是表")
+                      .arg(QString::fromLatin1(luaL_typename(L, result)));
+    if (!message.isEmpty()) {
         qCWarning(lcLua).noquote()
-            << QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + *error;
+            << QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + message;
+        if (error)
+            *error = message;
         return std::nullopt;
     }
-    if (!lua_istable(L, base + 1))
-        return std::nullopt;
-    try {
-        return lua_convert::table_to_data(L, base + 1);
-    } catch (const LuaError &e) {
-        qCWarning(lcLua).noquote()
-            << QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + e.message();
-        return std::nullopt;
-    }
+    return LuaTableRef(L, result);
 }
 
 void LuaScriptRuntime::push_poslist(const PosList &poslist)
 {
-    lua_State *L = lua();
-    // The field names are pushed once and reused, sparing a string lookup per field.
-    static const char *const KEYS[] = {"x", "y", "c", "r", "g", "b", "idx", "num"};
-    const int keys = lua_gettop(L) + 1;
-    for (const char *key : KEYS)
-        lua_pushstring(L, key);
-    const int n = int(poslist.size());
-    lua_createtable(L, n, 4);
-    const int list = lua_gettop(L);
-    for (int i = 0; i < n; ++i) {
-        const PosColor &p = poslist.at(i);
-        const int values[] = {p.x, p.y, p.getRGB(), p.r, p.g, p.b, p.idx, p.num};
-        lua_createtable(L, 0, 8);
-        for (int k = 0; k < 8; ++k) {
-            lua_pushvalue(L, keys + k);
-            lua_pushnumber(L, values[k]);
-            lua_rawset(L, -3);
-        }
-        lua_rawseti(L, list, i + 1);
-    }
-    const std::pair<const char *, const RegionPoint *> corners[] = {
-        {"a", &poslist.a}, {"s", &poslist.s}, {"x", &poslist.x}, {"c", &poslist.c}};
-    for (const auto &[key, corner] : corners) {
-        lua_createtable(L, 0, 2);
-        set_field(L, lua_gettop(L), "x", corner->x);
-        set_field(L, lua_gettop(L), "y", corner->y);
-        lua_setfield(L, list, key);
-    }
-    lua_replace(L, keys);
-    lua_settop(L, keys);
+    lua_maker_tables::push_poslist(lua(), poslist);
 }
 
 LuaTableRef LuaScriptRuntime::_poslist_to_lua(const PosList &poslist)
@@ -344,35 +334,49 @@ LuaTableRef LuaScriptRuntime::_list_to_lua(const QVariantList &list)
 QString LuaScriptRuntime::call_maker(const LuaFunctionRef &maker, const PosList &poslist,
                                      const QVariantMap &config)
 {
-    QMutexLocker lock(&mutex());
-    lua_State *L = lua();
-    if (!maker.valid() || maker.life() != m_state->life())
-        return QStringLiteral("Error: maker is not a function of this Lua state");
-    LuaStackGuard guard(L);
-    const int base = lua_gettop(L);
-    maker.push(L);
-    push_poslist(poslist);
-    try {
-        lua_convert::push_map(L, config);
-    } catch (const LuaError &e) {
-        return QStringLiteral("Error: ") + e.message();
-    }
-    return finish_maker_call(base);
+    return call_makers({maker}, poslist, config).value(0);
 }
 
-QString LuaScriptRuntime::call_maker(const LuaFunctionRef &maker, const LuaTableRef &poslist,
-                                     const LuaTableRef &config)
+QStringList LuaScriptRuntime::call_makers(const QList<LuaFunctionRef> &makers,
+                                          const PosList &poslist, const QVariantMap &config)
 {
     QMutexLocker lock(&mutex());
     lua_State *L = lua();
-    if (!maker.valid() || maker.life() != m_state->life())
-        return QStringLiteral("Error: maker is not a function of this Lua state");
     LuaStackGuard guard(L);
-    const int base = lua_gettop(L);
-    maker.push(L);
-    poslist.push(L);
-    config.push(L);
-    return finish_maker_call(base);
+    // The two tables every maker receives, at these stack slots while the run lasts.
+    const int points = lua_gettop(L) + 1;
+    const int settings = points + 1;
+    lua_pushnil(L);
+    lua_pushnil(L);
+    QStringList codes;
+    codes.reserve(makers.size());
+    for (const LuaFunctionRef &maker : makers) {
+        if (!maker.valid() || maker.life() != m_state->life()) {
+            codes.append(QStringLiteral("Error: maker is not a function of this Lua state"));
+            continue;
+        }
+        // A maker may sort, shorten or edit its tables; the next one gets pristine ones.
+        if (!lua_maker_tables::poslist_intact(L, points, poslist)) {
+            push_poslist(poslist);
+            lua_replace(L, points);
+        }
+        if (!lua_maker_tables::map_intact(L, settings, config)) {
+            try {
+                lua_convert::push_map(L, config);
+            } catch (const LuaError &e) {
+                codes.append(QStringLiteral("Error: ") + e.message());
+                continue;
+            }
+            lua_replace(L, settings);
+        }
+        const int base = lua_gettop(L);
+        maker.push(L);
+        lua_pushvalue(L, points);
+        lua_pushvalue(L, settings);
+        codes.append(finish_maker_call(base));
+        lua_settop(L, base);
+    }
+    return codes;
 }
 
 QString LuaScriptRuntime::finish_maker_call(int base)
@@ -380,19 +384,58 @@ QString LuaScriptRuntime::finish_maker_call(int base)
     lua_State *L = lua();
     if (auto error = LuaState::pcall(L, 2, 1))
         return QStringLiteral("Error: ") + *error;
-    const int result = base + 1;
-    switch (lua_type(L, result)) {
+    try {
+        return result_text(base + 1);
+    } catch (const LuaError &e) {
+        return QStringLiteral("Error: ") + e.message();
+    }
+}
+
+std::optional<QString> LuaScriptRuntime::call_for_text(const LuaFunctionRef &fn,
+                                                       const QVariantList &args, QString *error)
+{
+    QMutexLocker lock(&mutex());
+    lua_State *L = lua();
+    LuaStackGuard guard(L);
+    QString message;
+    try {
+        if (!fn.valid() || fn.life() != m_state->life())
+            throw LuaError(QStringLiteral("not a function of this Lua state"));
+        if (!lua_checkstack(L, int(args.size()) + 4))
+            throw LuaError(QStringLiteral("too many arguments"));
+        const int base = lua_gettop(L);
+        fn.push(L);
+        for (const QVariant &arg : args)
+            lua_convert::push(L, arg);
+        if (auto failure = LuaState::pcall(L, int(args.size()), 1))
+            throw LuaError(*failure);
+        return result_text(base + 1);
+    } catch (const LuaError &e) {
+        message = e.message();
+    }
+    if (error)
+        *error = message;
+    return std::nullopt;
+}
+
+QString LuaScriptRuntime::result_text(int index)
+{
+    lua_State *L = lua();
+    switch (lua_type(L, index)) {
     case LUA_TNIL:
         return QString();
     case LUA_TBOOLEAN:
-        return lua_toboolean(L, result) ? QStringLiteral("true") : QString();
+        return lua_toboolean(L, index) ? QStringLiteral("true") : QString();
     case LUA_TNUMBER: {
-        const double d = lua_tonumber(L, result);
+        const double d = lua_tonumber(L, index);
         if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
             return QString::number(qlonglong(d));
-        return lua_convert::to_display_string(L, result);
+        return lua_convert::to_display_string(L, index);
     }
+    case LUA_TSTRING:
+        return lua_convert::to_display_string(L, index);
     default:
-        return lua_convert::to_display_string(L, result);
+        // Tables and handles read as Lua's tostring gives them, __tostring included.
+        return LuaState::to_text(L, index);
     }
 }

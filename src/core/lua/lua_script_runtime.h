@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -39,16 +40,23 @@ public:
     // Runs a chunk; its first result (handles for tables and functions), or an invalid
     // QVariant for no result. A Lua error is logged and gives an invalid QVariant.
     QVariant execute(const QString &code);
-    // Runs a format script and copies the table it returns; no value for an error (logged) or a
-    // result that is not a table.
-    std::optional<LuaTableData> load_custom_format(const QString &path);
-    // maker(poslist table, config table) as text: nil, false or "" give "", a Lua error
-    // "Error: " + message.
+    // Runs a format script and hands over the table it returns as it is (the caller reads what
+    // it needs); no value, with the reason in `error` and the console, for a Lua error or a
+    // result that is not a table. Throws LuaError when dofile itself cannot be reached.
+    std::optional<LuaTableRef> load_custom_format(const QString &path, QString *error = nullptr);
+    // maker(poslist table, config table) as text: nil, false or "" give "", a text or number
+    // itself, anything else Lua's tostring of it, a Lua error "Error: " + message.
     QString call_maker(const LuaFunctionRef &maker, const PosList &poslist,
                        const QVariantMap &config);
-    // The same with tables built beforehand (one poslist table shared by all rules of a run).
-    QString call_maker(const LuaFunctionRef &maker, const LuaTableRef &poslist,
-                       const LuaTableRef &config);
+    // The same for several makers over the same values, in order; each maker receives tables
+    // equal to the pristine ones, whatever the makers before it did to theirs.
+    QStringList call_makers(const QList<LuaFunctionRef> &makers, const PosList &poslist,
+                            const QVariantMap &config);
+
+    // fn(args...) with its first result as text, read as a maker's result is; no value, and the
+    // message in `error`, for a Lua error.
+    std::optional<QString> call_for_text(const LuaFunctionRef &fn, const QVariantList &args,
+                                         QString *error = nullptr);
 
     void register_global(const QByteArray &name, const QVariant &value);
     void register_function(const QByteArray &name, LuaHostFunction fn);
@@ -69,8 +77,11 @@ public:
     void set_memory_limit(std::size_t bytes) { m_state->set_memory_limit(bytes); }
 
 private:
-    // Calls the maker on the stack top-2 with the two arguments above it.
+    // Calls the maker at `base` + 1 with the two arguments above it; its result as text.
     QString finish_maker_call(int base);
+    // A Lua result as text: nil and false empty, numbers whole where they are, tables and
+    // handles through tostring (throws LuaError when __tostring fails).
+    QString result_text(int index);
     void install_globals();
     void install_placeholders();
     void install_module_path();

@@ -1,7 +1,9 @@
 #include "core/lua/lua_state.h"
 
 #include "core/lua/lua_convert.h"
+#include "core/lua/lua_error.h"
 #include "core/lua/lua_stack_guard.h"
+#include "core/lua/lua_state_guard.h"
 
 #include <QMutexLocker>
 
@@ -63,15 +65,28 @@ void time_hook(lua_State *L, lua_Debug *)
                 lua_gc(L, LUA_GCCOLLECT, 0);
         }
     }
+    // A coroutine stopped in an earlier call still carries the every-instruction count.
+    if (!life->timed_out && lua_gethookcount(L) != HOOK_INSTRUCTION_COUNT)
+        lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
     if (!life->deadline_active || life->host_depth > 0)
         return;
     if (std::chrono::steady_clock::now() < life->deadline)
         return;
     life->timed_out = true;
     // From now on every instruction raises, so a script that catches the error with pcall
-    // cannot carry on: the error climbs out of every Lua frame.
+    // cannot carry on: the error climbs out of every Lua frame, those of the main thread that
+    // resumed this coroutine included.
     lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
+    if (life->L && life->L != L)
+        lua_sethook(life->L, time_hook, LUA_MASKCOUNT, 1);
     luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
+}
+
+// The hook's instruction count for a state: every instruction once the call has run out of
+// time, so the stop cannot be caught and carried on from.
+int hook_count(const LuaStateLife *life)
+{
+    return life && life->timed_out ? 1 : HOOK_INSTRUCTION_COUNT;
 }
 
 int panic_handler(lua_State *L)
@@ -109,6 +124,10 @@ LuaState::LuaState(std::size_t memory_limit, int time_limit_ms)
     lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
     lua_gc(L, LUA_GCSETPAUSE, GC_PAUSE_RELAXED);
     m_life->L = L;
+    lua_state_guard::install(L);
+    // The collector runs only inside protected calls: a finalizer that fails while the host
+    // builds tables would otherwise raise where nothing can catch it.
+    lua_gc(L, LUA_GCSTOP, 0);
 }
 
 LuaState::~LuaState()
@@ -136,6 +155,12 @@ void LuaState::set_time_limit_ms(int ms)
     m_life->time_limit_ms = ms;
 }
 
+void LuaState::arm_hook(lua_State *L)
+{
+    std::shared_ptr<LuaStateLife> life = LuaStateLife::of(L);
+    lua_sethook(L, time_hook, LUA_MASKCOUNT, hook_count(life.get()));
+}
+
 std::optional<QString> LuaState::pcall(lua_State *L, int nargs, int nresults)
 {
     std::shared_ptr<LuaStateLife> life = LuaStateLife::of(L);
@@ -144,26 +169,32 @@ std::optional<QString> LuaState::pcall(lua_State *L, int nargs, int nresults)
     bool outermost = false;
     if (raw) {
         outermost = raw->protected_depth == 0;
+        if (saved_host_depth > 0)
+            raw->credit_host_time();
         ++raw->protected_depth;
         raw->host_depth = 0;
-        if (outermost && raw->time_limit_ms > 0) {
+        if (outermost) {
             raw->timed_out = false;
-            raw->deadline_active = true;
+            raw->deadline_active = raw->time_limit_ms > 0;
             raw->deadline =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(raw->time_limit_ms);
+            lua_gc(L, LUA_GCRESTART, 0);
         }
+        // Whatever a script did to the hooks, every call runs on the clock.
+        lua_sethook(L, time_hook, LUA_MASKCOUNT, hook_count(raw));
+        if (raw->L && raw->L != L)
+            lua_sethook(raw->L, time_hook, LUA_MASKCOUNT, hook_count(raw));
     }
     const int status = lua_pcall(L, nargs, nresults, 0);
     if (raw) {
         --raw->protected_depth;
         raw->host_depth = saved_host_depth;
+        if (saved_host_depth > 0)
+            raw->host_since = std::chrono::steady_clock::now();
         if (outermost) {
             raw->deadline_active = false;
-            if (raw->timed_out) {
-                lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
-                if (raw->L && raw->L != L)
-                    lua_sethook(raw->L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
-            }
+            raw->timed_out = false;
+            lua_gc(L, LUA_GCSTOP, 0);
         }
     }
     if (status == 0)
@@ -176,11 +207,26 @@ std::optional<QString> LuaState::pcall(lua_State *L, int nargs, int nresults)
     return message;
 }
 
+std::optional<QString> LuaState::protected_call(lua_State *L, lua_CFunction fn, int nargs,
+                                                int nresults)
+{
+    lua_pushcfunction(L, fn);
+    lua_insert(L, -(nargs + 1));
+    return pcall(L, nargs, nresults);
+}
+
 std::optional<QString> LuaState::load(lua_State *L, const QByteArray &code,
                                       const QByteArray &chunk_name)
 {
+    // Loading is protected inside Lua, so the collector may run while the compiler allocates.
+    std::shared_ptr<LuaStateLife> life = LuaStateLife::of(L);
+    const bool collect = life && life->protected_depth == 0;
+    if (collect)
+        lua_gc(L, LUA_GCRESTART, 0);
     const int status =
         luaL_loadbuffer(L, code.constData(), size_t(code.size()), chunk_name.constData());
+    if (collect)
+        lua_gc(L, LUA_GCSTOP, 0);
     if (status == 0)
         return std::nullopt;
     QString message = error_message(L, -1);
@@ -211,19 +257,67 @@ bool LuaState::run(lua_State *L, const QByteArray &code, const QByteArray &chunk
     return true;
 }
 
+namespace {
+
+// _G[name] for a name given as the only argument.
+int read_global(lua_State *L)
+{
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
+// Lua's own tostring: __tostring when the value has one.
+int tostring_value(lua_State *L)
+{
+    luaL_checkany(L, 1);
+    if (!luaL_callmeta(L, 1, "__tostring")) {
+        switch (lua_type(L, 1)) {
+        case LUA_TNUMBER:
+        case LUA_TSTRING:
+            lua_pushvalue(L, 1);
+            break;
+        case LUA_TBOOLEAN:
+            lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
+            break;
+        case LUA_TNIL:
+            lua_pushliteral(L, "nil");
+            break;
+        default:
+            lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1));
+            break;
+        }
+    }
+    if (!lua_isstring(L, -1))
+        return luaL_error(L, "'__tostring' must return a string");
+    return 1;
+}
+
+} // namespace
+
+std::optional<QString> LuaState::get_global(lua_State *L, const char *name)
+{
+    lua_pushstring(L, name);
+    return protected_call(L, read_global, 1, 1);
+}
+
+std::optional<QString> LuaState::dofile(lua_State *L, const QString &path, int nresults)
+{
+    if (auto error = get_global(L, "dofile"))
+        return error;
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return QStringLiteral("dofile is not available");
+    }
+    const QByteArray bytes = path.toUtf8();
+    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
+    return pcall(L, 1, nresults);
+}
+
 bool LuaState::run_file(lua_State *L, const QString &path, QVariantList *results, QString *error)
 {
     LuaStackGuard guard(L);
     const int base = lua_gettop(L);
-    lua_getglobal(L, "dofile");
-    if (!lua_isfunction(L, -1)) {
-        if (error)
-            *error = QStringLiteral("dofile is not available");
-        return false;
-    }
-    const QByteArray bytes = path.toUtf8();
-    lua_pushlstring(L, bytes.constData(), size_t(bytes.size()));
-    if (auto message = pcall(L, 1, LUA_MULTRET)) {
+    if (auto message = dofile(L, path, LUA_MULTRET)) {
         if (error)
             *error = *message;
         return false;
@@ -234,6 +328,25 @@ bool LuaState::run_file(lua_State *L, const QString &path, QVariantList *results
             results->append(lua_convert::to_handle(L, i));
     }
     return true;
+}
+
+QString LuaState::to_text(lua_State *L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING:
+    case LUA_TNUMBER:
+    case LUA_TBOOLEAN:
+    case LUA_TNIL:
+    case LUA_TNONE:
+        return lua_convert::to_display_string(L, index);
+    default:
+        break;
+    }
+    LuaStackGuard guard(L);
+    lua_pushvalue(L, index);
+    if (auto message = protected_call(L, tostring_value, 1, 1))
+        throw LuaError(*message);
+    return lua_convert::to_display_string(L, -1);
 }
 
 QString LuaState::error_message(lua_State *L, int index)

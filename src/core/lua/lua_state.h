@@ -37,7 +37,16 @@ public:
 
     // lua_pcall with the time limit and memory cap in force. On failure the error value is
     // popped and its message returned; on success `nresults` values are left on the stack.
+    // The hook is armed again before every call, and time spent in host code called from Lua
+    // (a dialog waiting for the user) does not count. The collector runs only inside calls.
     static std::optional<QString> pcall(lua_State *L, int nargs, int nresults);
+    // The same for a C function taking the `nargs` values on top of the stack: host work that
+    // can reach a metamethod (a global lookup, a __tostring) runs this way. `fn` must hold no
+    // C++ objects, since a Lua error leaves it with a long jump.
+    static std::optional<QString> protected_call(lua_State *L, lua_CFunction fn, int nargs,
+                                                 int nresults);
+    // Gives a thread (a new coroutine) the time-limit hook.
+    static void arm_hook(lua_State *L);
 
     // Compiles `code` and leaves the chunk on the stack, or returns the compiler's message.
     static std::optional<QString> load(lua_State *L, const QByteArray &code,
@@ -47,8 +56,17 @@ public:
     static bool run(lua_State *L, const QByteArray &code, const QByteArray &chunk_name,
                     QVariantList *results, QString *error);
 
-    // Runs a file through Lua's dofile with the path handed over as a string value.
+    // Pushes the global `name`, looked up inside a protected call (the global table may have
+    // metamethods of a script's making); on failure nothing is pushed.
+    static std::optional<QString> get_global(lua_State *L, const char *name);
+    // dofile(path), the path handed over as a string value; leaves `nresults` values on success.
+    static std::optional<QString> dofile(lua_State *L, const QString &path, int nresults);
+    // The same with every result converted as a handle. An error leaves `error` set.
     static bool run_file(lua_State *L, const QString &path, QVariantList *results, QString *error);
+
+    // The value at `index` as Lua's tostring gives it (__tostring included), run protected;
+    // throws LuaError when __tostring fails.
+    static QString to_text(lua_State *L, int index);
 
     // The message of an error value on the stack (strings as they are, other values described).
     static QString error_message(lua_State *L, int index);

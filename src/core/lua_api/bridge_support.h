@@ -2,26 +2,49 @@
 
 #include "core/lua/lua_value.h"
 #include "core/lua_api/pos_color_object.h"
+#include "core/variant_kinds.h"
 #include "data/pos_color.h"
 
 #include <QList>
 #include <QPoint>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 // Argument and result conversions shared by the bridge's method groups.
 namespace bridge_support {
 
+inline int clamp_to_int(qlonglong v)
+{
+    return static_cast<int>(
+        std::clamp<qlonglong>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 // An "int" argument: numbers (or numeric text) truncated toward zero and clamped to int.
 inline int int_arg(LuaArgs &args, int i)
 {
-    const qlonglong v = args.to_int(i);
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
+    return clamp_to_int(args.to_int(i));
+}
+
+// A number assigned to an "int" field, read as int_arg reads arguments; no value for anything
+// else (texts, booleans, NaN, infinities, magnitudes beyond 64 bits).
+inline std::optional<int> int_value(const QVariant &v)
+{
+    if (!variant_kinds::is_number(v))
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+        return std::nullopt;
+    return clamp_to_int(qlonglong(std::trunc(d)));
+}
+
+// A colour channel: 0 to 255, or -1 for unset.
+inline int channel(int v)
+{
+    return std::clamp(v, -1, 255);
 }
 
 inline int int_arg(LuaArgs &args, int i, int def)

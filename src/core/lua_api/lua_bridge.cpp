@@ -73,27 +73,7 @@ void LuaBridge::attach(LuaScriptRuntime &runtime, LuaCallbackManager &callbacks)
 
 QString LuaBridge::join_values(LuaArgs &args)
 {
-    QStringList parts;
-    for (int i = 0; i < args.size(); ++i) {
-        switch (args.type(i)) {
-        case LUA_TSTRING:
-            parts.append(args.to_string(i));
-            break;
-        case LUA_TNIL:
-        case LUA_TNONE:
-        case LUA_TBOOLEAN:
-        case LUA_TNUMBER:
-            parts.append(lua_convert::to_display_string(args.state(), args.stack_index(i)));
-            break;
-        default:
-            parts.append(
-                QStringLiteral("%1: %2")
-                    .arg(QString::fromLatin1(lua_typename(args.state(), args.type(i))))
-                    .arg(quintptr(lua_topointer(args.state(), args.stack_index(i))), 0, 16));
-            break;
-        }
-    }
-    return parts.join(QLatin1Char(' '));
+    return args.joined();
 }
 
 void LuaBridge::add_dialog_methods()

@@ -42,7 +42,8 @@ public:
     // loads the callbacks script once. The main window calls it at start-up.
     void attach(LuaScriptRuntime &runtime, LuaCallbackManager &callbacks);
 
-    // Joins values as print does: the text of each separated by single spaces.
+    // Joins values as print does: Lua's tostring of each (__tostring included), separated by
+    // single spaces. Throws LuaError when a __tostring fails.
     static QString join_values(LuaArgs &args);
 
 Q_SIGNALS:

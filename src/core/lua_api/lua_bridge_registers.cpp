@@ -33,10 +33,13 @@ std::optional<QVariantMap> point_record(const QVariant &element)
             std::dynamic_pointer_cast<PosColorObject>(element.value<LuaObjectPtr>());
         if (!object)
             return std::nullopt;
+        // By its fields, so an unset point stays unset.
         const PosColor &p = *object->point();
         record = {{QStringLiteral("x"), p.x},
                   {QStringLiteral("y"), p.y},
-                  {QStringLiteral("c"), p.getRGB()}};
+                  {QStringLiteral("r"), p.r},
+                  {QStringLiteral("g"), p.g},
+                  {QStringLiteral("b"), p.b}};
         return record;
     }
     if (!element.canConvert<LuaTableRef>())

@@ -39,12 +39,16 @@ void LuaCallbackManager::load_callbacks(lua_State *L, const QString &scripts_dir
             if (!LuaState::run_file(L, path, nullptr, &error))
                 throw LuaError(error);
         }
+        // Raw reads: the script may have given these tables metamethods.
         LuaStackGuard guard(L);
-        lua_getglobal(L, "package");
+        lua_pushliteral(L, "package");
+        lua_rawget(L, LUA_GLOBALSINDEX);
         if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, "9cove");
+            lua_pushliteral(L, "9cove");
+            lua_rawget(L, -2);
             if (lua_istable(L, -1)) {
-                lua_getfield(L, -1, "callbacks");
+                lua_pushliteral(L, "callbacks");
+                lua_rawget(L, -2);
                 if (lua_istable(L, -1)) {
                     const int table = lua_gettop(L);
                     lua_pushnil(L);
@@ -129,18 +133,19 @@ void LuaCallbackManager::call_global(const char *name)
     const auto life = LuaStateLife::of(L);
     if (life && !life->L)
         return;
-    LuaFunctionRef fn;
-    {
-        LuaStackGuard guard(L);
-        lua_getglobal(L, name);
+    std::unique_ptr<QMutexLocker<QRecursiveMutex>> lock;
+    if (life)
+        lock = std::make_unique<QMutexLocker<QRecursiveMutex>>(&life->mutex);
+    LuaStackGuard guard(L);
+    std::optional<QString> error = LuaState::get_global(L, name);
+    if (!error) {
         if (!lua_isfunction(L, -1))
             return;
-        fn = LuaFunctionRef(L, -1);
+        error = LuaState::pcall(L, 0, 0);
     }
-    const LuaCallResult result = fn.call();
-    if (!result.ok)
+    if (error)
         qCWarning(lcLuaApi).noquote()
-            << QStringLiteral("调用 %1 失败: %2").arg(QString::fromLatin1(name), result.error);
+            << QStringLiteral("调用 %1 失败: %2").arg(QString::fromLatin1(name), *error);
 }
 
 void LuaCallbackManager::reset()

@@ -1,6 +1,10 @@
 #include "core/lua_api/pos_color_object.h"
 
+#include "core/lua_api/bridge_support.h"
+
 #include <QSet>
+
+using namespace bridge_support;
 
 namespace {
 
@@ -14,11 +18,24 @@ const QSet<QByteArray> &method_names()
     return names;
 }
 
-QList<int> int_args(LuaArgs &args)
+// setXYRGB's arguments: x and y, then either one colour or three channels.
+QList<int> xy_rgb_args(LuaArgs &args)
 {
     QList<int> values;
     for (int i = 0; i < args.size(); ++i)
-        values.append(static_cast<int>(args.to_int(i)));
+        values.append(int_arg(args, i));
+    if (values.size() == 5)
+        for (int i = 2; i < 5; ++i)
+            values[i] = channel(values[i]);
+    return values;
+}
+
+// setRGB's arguments: one colour or three channels.
+QList<int> rgb_args(LuaArgs &args)
+{
+    QList<int> values;
+    for (int i = 0; i < args.size(); ++i)
+        values.append(args.size() == 3 ? channel(int_arg(args, i)) : int_arg(args, i));
     return values;
 }
 
@@ -76,15 +93,15 @@ QVariantList PosColorObject::lua_call(const QByteArray &name, LuaArgs &args)
     if (name == "toString")
         return {p.to_string()};
     if (name == "setXY" || name == "move") {
-        p.setXY(static_cast<int>(args.to_int(0)), static_cast<int>(args.to_int(1)));
+        p.setXY(int_arg(args, 0), int_arg(args, 1));
         return {};
     }
     if (name == "setRGB") {
-        p.setRGB(int_args(args));
+        p.setRGB(rgb_args(args));
         return {};
     }
     if (name == "setXYRGB") {
-        p.setXYRGB(int_args(args));
+        p.setXYRGB(xy_rgb_args(args));
         return {};
     }
     throw LuaError(QStringLiteral("PosColor has no method '%1'").arg(QString::fromUtf8(name)));
@@ -115,21 +132,19 @@ bool PosColorObject::lua_set_field(const QByteArray &name, const QVariant &value
         p.text = value.toString();
         return true;
     }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok || value.typeId() == QMetaType::QString)
+    const std::optional<int> v = int_value(value);
+    if (!v)
         return false;
-    const int v = static_cast<int>(number);
     if (name == "x")
-        p.x = v;
+        p.x = *v;
     else if (name == "y")
-        p.y = v;
+        p.y = *v;
     else if (name == "r")
-        p.r = v;
+        p.r = channel(*v);
     else if (name == "g")
-        p.g = v;
+        p.g = channel(*v);
     else if (name == "b")
-        p.b = v;
+        p.b = channel(*v);
     else
         return false;
     return true;

@@ -223,7 +223,11 @@ QString CodeThemeManager::identifier() const
 
 QString CodeThemeManager::get_code_color(const QString &role) const
 {
-    const CodeTheme t = current_theme();
+    return code_theme_color(current_theme(), role);
+}
+
+QString code_theme_color(const CodeTheme &t, const QString &role)
+{
     const QHash<QString, QString> roles{
         {QStringLiteral("background"), t.background},
         {QStringLiteral("foreground"), t.foreground},

@@ -90,5 +90,8 @@ private:
 
 CodeThemeManager &code_theme_manager();
 
+// A role of the given scheme by name, with the fallback rules of get_code_color().
+QString code_theme_color(const CodeTheme &theme, const QString &role);
+
 // The thirteen schemes that ship with the program, dark ones first.
 QList<CodeTheme> builtin_code_themes();

@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "core/lua/lua_value.h"
 
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -102,6 +103,17 @@ private Q_SLOTS:
             << QByteArray("local co = coroutine.wrap(function() while true do end end) co()");
         QTest::newRow("recursion through pcall")
             << QByteArray("local function f() pcall(f) return f() end f()");
+        QTest::newRow("hook removed") << QByteArray("debug.sethook() while true do end");
+        QTest::newRow("hook replaced")
+            << QByteArray("debug.sethook(function() end, '', 1e9) while true do end");
+        QTest::newRow("hook removed inside a coroutine")
+            << QByteArray("coroutine.wrap(function() debug.sethook() while true do end end)()");
+        QTest::newRow("hook removed from a coroutine by handle")
+            << QByteArray("local co = coroutine.create(function() while true do end end) "
+                          "debug.sethook(co) coroutine.resume(co) while true do end");
+        QTest::newRow("coroutine made after removing the hook")
+            << QByteArray("debug.sethook() local co = coroutine.create(function() "
+                          "while true do end end) assert(coroutine.resume(co))");
     }
 
     void endless_code_is_stopped()
@@ -116,6 +128,128 @@ private Q_SLOTS:
         // The state keeps working and a new call gets a fresh allowance.
         QCOMPARE(eval(state.get(), "local s = 0 for i = 1, 1000 do s = s + i end return s"),
                  QVariant(qlonglong(500500)));
+    }
+
+    void hook_stays_for_later_calls()
+    {
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
+        QVERIFY(run_error(state.get(), "debug.sethook()").isEmpty());
+        QVERIFY(run_error(state.get(), "return debug.gethook()").isEmpty());
+        const QString error = run_error(state.get(), "while true do end");
+        QVERIFY2(error.contains(QStringLiteral("stopped")), qPrintable(error));
+    }
+
+    // Lua runs no hooks inside finalizers, so no script may give a userdata a Lua finalizer.
+    void finalizers_cannot_be_scripted_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("newproxy") << QByteArray(
+            "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end "
+            "p = nil collectgarbage()");
+        QTest::newRow("file metatable")
+            << QByteArray("getmetatable(io.stdout).__gc = function() while true do end end "
+                          "io.open('/dev/null') collectgarbage()");
+        QTest::newRow("debug.getmetatable")
+            << QByteArray("debug.getmetatable(io.stdout).__gc = function() while true do end end "
+                          "io.open('/dev/null') collectgarbage()");
+        QTest::newRow("debug.setmetatable") << QByteArray(
+            "debug.setmetatable(io.open('/dev/null'), {__gc = function() while true do end end}) "
+            "collectgarbage()");
+        QTest::newRow("registry") << QByteArray(
+            "debug.getregistry()['FILE*'].__gc = function() while true do end end "
+            "io.open('/dev/null') collectgarbage()");
+    }
+
+    void finalizers_cannot_be_scripted()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
+        QVERIFY(!run_error(state.get(), code).isEmpty());
+        QCOMPARE(eval(state.get(), "collectgarbage() return 'alive'"),
+                 QVariant(QStringLiteral("alive")));
+    }
+
+    // The debug library may not reach what C functions rely on.
+    void debug_library_cannot_break_c_functions_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("environment of a C function")
+            << QByteArray("debug.setfenv(io.write, {}) io.write('x')");
+        QTest::newRow("environment of a userdata")
+            << QByteArray("debug.setfenv(io.stdout, {__close = function() end}) io.stdout:close()");
+        QTest::newRow("local of a C frame") << QByteArray(
+            "table.sort({3, 2, 1}, function(a, b) debug.setlocal(2, 1, 'x') return a < b end)");
+    }
+
+    void debug_library_cannot_break_c_functions()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state;
+        QVERIFY(!run_error(state.get(), code).isEmpty());
+        QCOMPARE(eval(state.get(), "local t = {3, 1, 2} table.sort(t) return t[1] .. t[3]"),
+                 QVariant(QStringLiteral("13")));
+        // The library keeps working for Lua functions and frames.
+        QCOMPARE(eval(state.get(), "local a = 1 debug.setlocal(1, 1, 41) local u = 0 "
+                                   "local function g() return u end debug.setupvalue(g, 1, 1) "
+                                   "return a + g()"),
+                 QVariant(qlonglong(42)));
+    }
+
+    // A host call stands for a dialog waiting for the user: only Lua's own time counts.
+    void time_spent_in_host_calls_does_not_count()
+    {
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
+        lua_State *L = state.get();
+        lua_convert::push_function(L, [](LuaArgs &) {
+            QThread::msleep(120);
+            return QVariantList{};
+        });
+        lua_setglobal(L, "ask");
+        lua_convert::push_function(L, [](LuaArgs &args) {
+            const LuaCallResult r = args.function(0).call();
+            if (!r.ok)
+                throw LuaError(r.error);
+            return r.values;
+        });
+        lua_setglobal(L, "callback");
+        QCOMPARE(eval(L, "for i = 1, 4 do ask() end local s = 0 for i = 1, 1e5 do s = s + i end "
+                         "return s"),
+                 QVariant(qlonglong(5000050000)));
+        QCOMPARE(eval(L, "return callback(function() ask() ask() return 'answered' end)"),
+                 QVariant(QStringLiteral("answered")));
+        // Lua code called back from host code still runs on the clock.
+        const QString error =
+            run_error(L, "ask() callback(function() ask() while true do end end)");
+        QVERIFY2(error.contains(QStringLiteral("stopped")), qPrintable(error));
+    }
+
+    // A finalizer that fails while the host builds a table must not end the program.
+    void failing_finalizer_during_host_work()
+    {
+        LuaState state;
+        lua_State *L = state.get();
+        QVERIFY(!LuaState::load(L, "error('finalizer failed')", "=gc"));
+        const int finalizer = lua_gettop(L);
+        for (int i = 0; i < 20; ++i) {
+            lua_newuserdata(L, 16);
+            lua_createtable(L, 0, 1);
+            lua_pushvalue(L, finalizer);
+            lua_setfield(L, -2, "__gc");
+            lua_setmetatable(L, -2);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        QVariantList rows;
+        for (int i = 0; i < 20000; ++i)
+            rows.append(QVariantMap{{QStringLiteral("x"), i}, {QStringLiteral("text"), "row"}});
+        for (int round = 0; round < 5; ++round) {
+            lua_convert::push(L, rows);
+            lua_pop(L, 1);
+        }
+        // The finalizers run inside a later protected call; the state goes on working.
+        for (int i = 0; i < 30; ++i)
+            run_error(L, "collectgarbage()");
+        QCOMPARE(eval(L, "return 6 * 7"), QVariant(qlonglong(42)));
     }
 
     void endless_callback_from_host_is_stopped()

@@ -273,6 +273,114 @@ private Q_SLOTS:
         QCOMPARE(eval(rt, "1 + 1"), QVariant(qlonglong(2)));
     }
 
+    // Whatever a maker does to its tables, the next maker receives pristine ones.
+    void makers_receive_pristine_tables_data()
+    {
+        QTest::addColumn<QString>("mutation");
+        QTest::newRow("remove a point") << "table.remove(p, 1)";
+        QTest::newRow("sort") << "table.sort(p, function(a, b) return a.x > b.x end)";
+        QTest::newRow("edit a field") << "p[2].y = -1";
+        QTest::newRow("number as text") << "p[1].x = tostring(p[1].x)";
+        QTest::newRow("swap two fields") << "p[1].r, p[1].g = p[1].g, p[1].r";
+        QTest::newRow("add a field") << "p[3].extra = true";
+        QTest::newRow("rename a field") << "p[1].zz, p[1].x = p[1].x, nil";
+        QTest::newRow("replace a point") << "p[2] = {x = 0}";
+        QTest::newRow("add to the list") << "p[#p + 1] = p[1] p.extra = 1";
+        QTest::newRow("move a corner") << "p.a.x = 5";
+        QTest::newRow("metatable on a point")
+            << "setmetatable(p[1], {__index = function() return 7 end})";
+        QTest::newRow("metatable on the list")
+            << "setmetatable(p, {__index = function() return {x = 1} end})";
+        QTest::newRow("edit the settings") << "set.n = 4 set.extra = 1 set.label = nil";
+        QTest::newRow("metatable on the settings")
+            << "setmetatable(set, {__index = function() return 'x' end})";
+    }
+
+    void makers_receive_pristine_tables()
+    {
+        QFETCH(QString, mutation);
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        PosList pl;
+        pl.append(PosColor(100, 200, 255, 0, 0));
+        pl.append(PosColor(5, 6, 1, 7, 7));
+        pl.append(PosColor(-3, 9, 0, 0, 0));
+        pl.a = {1, 2};
+        pl.c = {7, 8};
+        const QVariantMap config{{"label", "v"}, {"flag", true}, {"n", 3}};
+        const LuaFunctionRef dump = function(
+            rt, "function(p, set)\n"
+                "  local function dump(v)\n"
+                "    if type(v) ~= 'table' then return type(v) .. ':' .. tostring(v) end\n"
+                "    local parts = {}\n"
+                "    for k, x in next, v do parts[#parts + 1] = dump(k) .. '=' .. dump(x) end\n"
+                "    table.sort(parts)\n"
+                "    return (getmetatable(v) and 'M' or '') .. '{' .. table.concat(parts, ',') .. "
+                "'}'\n"
+                "  end\n"
+                "  return dump(p) .. '|' .. dump(set)\n"
+                "end");
+        const QString pristine = rt.call_maker(dump, pl, config);
+        QVERIFY(pristine.contains(QStringLiteral("string:x=number:-3")));
+        const LuaFunctionRef mutate =
+            function(rt, QStringLiteral("function(p, set) %1 return 'changed' end").arg(mutation));
+        const QStringList codes = rt.call_makers({dump, mutate, dump, dump}, pl, config);
+        QCOMPARE(codes, (QStringList{pristine, QStringLiteral("changed"), pristine, pristine}));
+    }
+
+    // Tables no maker changed are handed on as they are (the shipped formats cache per table).
+    void unchanged_tables_are_handed_on()
+    {
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        PosList pl;
+        pl.append(PosColor(1, 2, 3, 4, 5));
+        const LuaFunctionRef keep = function(rt, "function(p, set) kept = p return #p end");
+        const LuaFunctionRef same = function(rt, "function(p) return tostring(kept == p) end");
+        QCOMPARE(rt.call_makers({keep, same}, pl, {{"k", 1}}),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("true")}));
+    }
+
+    // A result that is not text reads as Lua's own tostring gives it.
+    void non_text_maker_results_use_tostring()
+    {
+        QTemporaryDir dir;
+        LuaScriptRuntime rt(dir.path());
+        rt.set_time_limit_ms(300);
+        const PosList none;
+        QCOMPARE(rt.call_maker(function(rt, "function() return setmetatable({}, "
+                                            "{__tostring = function() return 'T!' end}) end"),
+                               none, {}),
+                 QStringLiteral("T!"));
+        const QString plain =
+            rt.call_maker(function(rt, "function() plain = {} return plain end"), none, {});
+        QCOMPARE(plain, eval(rt, "tostring(plain)").toString());
+        QVERIFY2(plain.startsWith(QStringLiteral("table: 0x")), qPrintable(plain));
+        const QString failing = rt.call_maker(
+            function(rt, "function() return setmetatable({}, {__tostring = function() "
+                         "while true do end end}) end"),
+            none, {});
+        QVERIFY2(failing.startsWith(QStringLiteral("Error: ")), qPrintable(failing));
+    }
+
+    // Support scripts may guard the global table; attaching the API still registers it.
+    void attachment_under_a_guarded_global_table()
+    {
+        QTemporaryDir dir;
+        write(dir.path() + "/colorpicker/__keymap_tools_internal.lua",
+              "setmetatable(_G, {__index = function(_, k) error('undefined ' .. k) end, "
+              "__newindex = function(_, k) error('strict ' .. k) end})");
+        LuaScriptRuntime rt(dir.path());
+        rt.set_time_limit_ms(300);
+        LuaScriptRuntime::GlobalTable globals{
+            {"answer", [](LuaArgs &) { return QVariantList{42}; }}};
+        rt.set_bridge(std::make_shared<LuaDynamicObject>("api"), globals);
+        rt.register_global("extra", 7);
+        QCOMPARE(eval(rt, "answer() + extra"), QVariant(qlonglong(49)));
+        QCOMPARE(eval(rt, "type(rawget(_G, '_9cove')) .. type(package['9cove'].callbacks)"),
+                 QVariant(QStringLiteral("userdatatable")));
+    }
+
     void execute_and_load_failures_give_no_value()
     {
         QTemporaryDir dir;
@@ -285,13 +393,19 @@ private Q_SLOTS:
         write(dir.path() + "/ok.lua", "return {name = 'n', list = {1, 2}, f = function() end}");
         QVERIFY(!rt.load_custom_format(dir.path() + "/num.lua"));
         QVERIFY(!rt.load_custom_format(dir.path() + "/bad.lua"));
-        QVERIFY(!rt.load_custom_format(dir.path() + "/cyclic.lua"));
         QVERIFY(!rt.load_custom_format(dir.path() + "/missing.lua"));
-        const auto data = rt.load_custom_format(dir.path() + "/ok.lua");
-        QVERIFY(data);
-        QCOMPARE(data->value("name"), QVariant(QStringLiteral("n")));
-        QCOMPARE(data->value("list").value<LuaTableData>().values(), (QVariantList{1, 2}));
-        QVERIFY(data->value("f").value<LuaFunctionRef>().valid());
+        QString error;
+        QVERIFY(!rt.load_custom_format(dir.path() + "/bad.lua", &error));
+        QVERIFY2(error.contains(QStringLiteral("nope")), qPrintable(error));
+        QVERIFY(!rt.load_custom_format(dir.path() + "/num.lua", &error));
+        QVERIFY2(error.contains(QStringLiteral("number")), qPrintable(error));
+        // The table is handed over as it is; a cycle in it is no reason to refuse it.
+        QVERIFY(rt.load_custom_format(dir.path() + "/cyclic.lua"));
+        const auto table = rt.load_custom_format(dir.path() + "/ok.lua");
+        QVERIFY(table);
+        QCOMPARE(table->get("name"), QVariant(QStringLiteral("n")));
+        QCOMPARE(table->get("list").value<LuaTableRef>().to_list(), (QVariantList{1, 2}));
+        QVERIFY(table->get("f").value<LuaFunctionRef>().valid());
     }
 
     void tables_built_for_lua()

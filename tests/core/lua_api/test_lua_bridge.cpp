@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 class TestLuaBridge : public QObject
 {
     Q_OBJECT
@@ -154,6 +156,88 @@ private Q_SLOTS:
         QCOMPARE(stored->x, 5);
         QCOMPARE(stored->getRGB(), 0x0A0B0C);
         QCOMPARE(stored->text, QStringLiteral("label"));
+    }
+
+    // Setters take whole numbers as every int argument does: clamped into range, never
+    // converted out of range.
+    void point_setters_clamp_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("xyrgb");
+        const int MAX = std::numeric_limits<int>::max(), MIN = std::numeric_limits<int>::min();
+        QTest::newRow("fields beyond int")
+            << "p.x = 3e9 p.y = -3e9" << QList<int>{MAX, MIN, 1, 1, 2};
+        QTest::newRow("setXY beyond int")
+            << "p:setXY(1e12, -1.5e12)" << QList<int>{MAX, MIN, 1, 1, 2};
+        QTest::newRow("setRGB channels")
+            << "p:setRGB(40000, 0, 300)" << QList<int>{1, 1, 255, 0, 255};
+        QTest::newRow("channel fields")
+            << "p.r = 1e6 p.g = -1e6 p.b = 2.9" << QList<int>{1, 1, 255, -1, 2};
+        QTest::newRow("setXYRGB five")
+            << "p:setXYRGB(5e9, 1, 256, 1, -2)" << QList<int>{MAX, 1, 255, 1, -1};
+        QTest::newRow("setXYRGB colour")
+            << "p:setXYRGB(-5e9, 7, 0x1FF00FF)" << QList<int>{MIN, 7, 255, 0, 255};
+        QTest::newRow("too large for a whole number")
+            << "assert(not pcall(function() p.x = 1e20 end))\n"
+               "assert(not pcall(p.setXY, 1e20, 0))\n"
+               "assert(not pcall(function() p.y = 0/0 end))"
+            << QList<int>{1, 1, 1, 1, 2};
+    }
+    void point_setters_clamp()
+    {
+        QFETCH(QString, code);
+        QFETCH(QList<int>, xyrgb);
+        LuaApiEnv env;
+        QString error;
+        QVERIFY2(env.run(QStringLiteral("local p = _9cove:readColorRegister(0)\n") + code, nullptr,
+                         &error),
+                 qPrintable(error));
+        const PosColorPtr p = env.fake.registers.get_register(0);
+        QCOMPARE((QList<int>{p->x, p->y, p->r, p->g, p->b}), xyrgb);
+        QVERIFY2(p->getRGB() >= 0 && p->getRGB() <= 0xFFFFFF,
+                 qPrintable(QString::number(p->getRGB())));
+    }
+
+    // A raw list read back keeps its unset registers unset.
+    void raw_list_round_trip()
+    {
+        LuaApiEnv env;
+        QVariantList results;
+        QString error;
+        QVERIFY2(env.run(QStringLiteral("local ok = reloadPosColors(getRawPosList())\n"
+                                        "return ok, #getPosList()"),
+                         &results, &error),
+                 qPrintable(error));
+        QCOMPARE(results, (QVariantList{true, qlonglong(2)}));
+        QCOMPARE(env.fake.registers.get_valid_count(), 2);
+        QCOMPARE(env.fake.registers.get_register(1)->x, 2);
+        QVERIFY(env.fake.registers.get_register(2)->isUndef());
+        QVERIFY(env.fake.registers.get_extra_list().isEmpty());
+    }
+
+    // Log lines show values as Lua's own tostring does, __tostring included.
+    void log_lines_use_lua_tostring()
+    {
+        LuaApiEnv env;
+        QVariantList results;
+        QString error;
+        QVERIFY2(env.run(QStringLiteral(
+                             "local t = setmetatable({}, {__tostring = function() return 'P(1, 2)' "
+                             "end})\n"
+                             "printLog(t, 1, nil, true, 'x')\n"
+                             "local plain = {} printWarn(plain)\n"
+                             "print(_9cove)\n"
+                             "local bad = setmetatable({}, {__tostring = function() error('no "
+                             "text') end})\n"
+                             "assert(not pcall(printError, bad))\n"
+                             "return tostring(plain), tostring(_9cove)"),
+                         &results, &error),
+                 qPrintable(error));
+        QCOMPARE(env.fake.logs.size(), 3);
+        QCOMPARE(env.fake.logs.at(0).second, QStringLiteral("P(1, 2) 1 nil true x"));
+        QCOMPARE(env.fake.logs.at(1).second, results.value(0).toString());
+        QVERIFY(results.value(0).toString().startsWith(QStringLiteral("table: 0x")));
+        QCOMPARE(env.fake.logs.at(2).second, results.value(1).toString());
     }
 
     void move_pos_list_keeps_old_extras_first()

@@ -150,6 +150,35 @@ private Q_SLOTS:
         QCOMPARE(env.fake.registers.get_valid_count(), 1);
     }
 
+    // A "strict" global table that raises (or never answers) for a missing global must not
+    // reach the host unprotected: the click is logged as failed and the program goes on.
+    void guarded_global_table_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::newRow("raises") << QByteArray("function(_, k) error('undefined global ' .. k) end");
+        QTest::newRow("never answers") << QByteArray("function() while true do end end");
+    }
+    void guarded_global_table()
+    {
+        QFETCH(QByteArray, index);
+        const auto dir = scripts_with_callbacks(
+            "package['9cove'].callbacks.onClearButtonClick = function() return 'ok' end\n"
+            "pickToNextColorRegister = nil\n"
+            "setmetatable(_G, {__index = " +
+            index + ", __newindex = function(_, k) error('new global ' .. k) end})\n");
+        LuaApiEnv env(dir->path());
+        env.runtime->set_time_limit_ms(200);
+        QCOMPARE(env.callbacks.names().size(), 1);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^调用 pickToNextColorRegister 失败")));
+        env.callbacks.on_mouse_clicked(QStringLiteral("left"), 0, 0);
+        QCOMPARE(env.fake.registers.get_valid_count(), 2);
+        env.callbacks.on_mouse_clicked(QStringLiteral("right"), 0, 0);
+        QCOMPARE(env.fake.registers.get_valid_count(), 1);
+        QCOMPARE(env.callbacks.call(QStringLiteral("onClearButtonClick")).toString(),
+                 QStringLiteral("ok"));
+    }
+
     // The shipped callbacks copy what a click points at.
     void shipped_callbacks()
     {
@@ -191,6 +220,10 @@ private Q_SLOTS:
         QTest::newRow("nested")
             << "v = {1, 'two', {x = 3, [4] = false}, name = 'n'}"
             << "c[1] == 1 and c[2] == 'two' and c[3].x == 3 and c[3][4] == false and c.name == 'n'";
+        QTest::newRow("code-like strings")
+            << "v = {'f(x)', 'a:b', 'while true do end', ['for'] = 'function() end', ['x(]]'] = 1}"
+            << "c[1] == v[1] and c[2] == v[2] and c[3] == v[3] and c['for'] == v['for'] and "
+               "c['x(]]'] == 1";
         QTest::newRow("awkward strings")
             << "v = {'a\\nb', 'q\"\\\\', '\\0\\1\\255', ['end'] = 'kw', ['a b'] = 1}"
             << "c[1] == v[1] and c[2] == v[2] and c[3] == v[3] and c['end'] == 'kw' and c['a b'] "
@@ -236,6 +269,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("globals") << "os.exit(1)";
         QTest::newRow("endless loop") << "while true do end";
+        QTest::newRow("method call") << "('x'):rep(9)";
+        QTest::newRow("function") << "{f = function() end}";
         QTest::newRow("syntax") << "{1, 2";
         QTest::newRow("bytecode") << "\\27Lua";
         QTest::newRow("not a string") << "<table>";

@@ -1,4 +1,5 @@
 #include "common/test_support.h"
+#include "core/app_log.h"
 #include "core/config.h"
 #include "core/lua/lua_script_runtime.h"
 #include "data/pos_list.h"
@@ -112,6 +113,10 @@ private Q_SLOTS:
         QTest::newRow("label to key") << QByteArray("{'Space Pad', 'x'}") << 1 << 0 << "space_pad"
                                       << "Space Pad" << STRING << "x"
                                       << "";
+        QTest::newRow("text options are one choice")
+            << QByteArray("{'Mode', 'b', 'abc'}") << 1 << 0 << "mode"
+            << "Mode" << SELECT << "b"
+            << "abc";
         QTest::newRow("empty options") << QByteArray("{'E', 'x', {}}") << 1 << 0 << "e"
                                        << "E" << STRING << "x"
                                        << "";
@@ -229,6 +234,103 @@ private Q_SLOTS:
         QVERIFY(!format->on_rule_double_click(0, QString(), two_points()));
     }
 
+    // A maker that sorts, shortens or edits its tables leaves the next rule's tables alone.
+    void each_rule_gets_its_own_tables()
+    {
+        const auto format = load(R"(return {formats = {
+            settingsRule = {args = {{'Count', 3}}},
+            makeScriptRules = {
+                {maker = function(p, set)
+                    table.remove(p, 1) p[1].x = -1 p.x.x = 99 set.Count = 'changed'
+                    return #p end},
+                {maker = function(p, set)
+                    table.sort(p, function(a, b) return a.x < b.x end) return 'sorted' end},
+                {maker = function(p, set)
+                    return #p .. '/' .. p[1].x .. '/' .. p[2].x .. '/' .. p.x.x .. '/' .. set.Count
+                end},
+            }}})");
+        const QList<ScriptResult> results = format->generate_scripts(two_points());
+        QCOMPARE(results.size(), 3);
+        QCOMPARE(results[0].code, QStringLiteral("1"));
+        QCOMPARE(results[2].code, QStringLiteral("2/100/90/10/3"));
+    }
+
+    // Only what the format contract reads is taken from the table, so a cycle or a large value
+    // elsewhere in it does not matter; a broken settings entry costs only that entry.
+    void only_the_contract_is_read()
+    {
+        const auto format = load(R"(
+            local F = {}
+            F.__index = F
+            F.name = 'Cyclic'
+            F.blob = string.rep('x', 17 * 1024 * 1024)
+            local broken = {'Broken', 'a'}
+            broken[3] = broken
+            F.formats = {
+                owner = F,
+                settingsRule = {args = {broken, {'Ok', 1}}},
+                makeScriptRules = {{maker = function(p) return 'ok ' .. #p end, menu = F}},
+            }
+            return setmetatable(F, F))");
+        QCOMPARE(format->name(), QStringLiteral("Cyclic"));
+        QCOMPARE(format->settings_rules().size(), 1);
+        QCOMPARE(format->settings_rules().at(0).label, QStringLiteral("Ok"));
+        const QList<ScriptResult> results = format->generate_scripts(two_points());
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].code, QStringLiteral("ok 2"));
+    }
+
+    // A format that cannot load says why in the log panel.
+    void load_failures_reach_the_log()
+    {
+        QStringList lines;
+        set_app_log_handler([&](LogLevel level, const QString &text) {
+            if (level == LogLevel::Error)
+                lines.append(text);
+        });
+        const auto raises = load("error('broken format', 0)", QStringLiteral("raises.lua"));
+        const auto number = load("return 42", QStringLiteral("number.lua"));
+        set_app_log_handler({});
+        QCOMPARE(raises->name(), QStringLiteral("raises"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains(QStringLiteral("raises.lua")) &&
+                     lines[0].contains(QStringLiteral("broken format")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].contains(QStringLiteral("number.lua")) &&
+                     lines[1].contains(QStringLiteral("number")),
+                 qPrintable(lines[1]));
+    }
+
+    // A script that breaks the global table stops neither discovery nor the program: what
+    // cannot be loaded after it is logged and skipped.
+    void discovery_survives_a_broken_global_table_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::newRow("raises") << QByteArray("function(_, k) error('undefined global ' .. k) end");
+        QTest::newRow("never answers") << QByteArray("function() while true do end end");
+    }
+    void discovery_survives_a_broken_global_table()
+    {
+        QFETCH(QByteArray, index);
+        QTemporaryDir scripts;
+        LuaScriptRuntime runtime(scripts.path());
+        runtime.set_time_limit_ms(200);
+        const QString dir = m_dir->path() + QStringLiteral("/formats");
+        write("a.lua",
+              "dofile = nil setmetatable(_G, {__index = " + index + "}) return {name = 'A'}", dir);
+        write("b.lua", "return {name = 'B'}", dir);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[load_lua_formats\\] 加载失败 .*b\\.lua")));
+        QStringList lines;
+        set_app_log_handler([&](LogLevel, const QString &text) { lines.append(text); });
+        FormatManager manager;
+        manager.discover([&] { return lua_format_discovery::discover(dir, runtime); });
+        set_app_log_handler({});
+        QCOMPARE(manager.get_names(), QStringList{QStringLiteral("A")});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(QStringLiteral("b.lua")), qPrintable(lines[0]));
+    }
+
     void single_point_text()
     {
         const PosList none;
@@ -249,6 +351,10 @@ private Q_SLOTS:
         QCOMPARE(load("return {formats = {singlePosFormatRule = function() return nil end}}")
                      ->format_single(p, none),
                  QString());
+        QCOMPARE(load("return {formats = {singlePosFormatRule = function() return setmetatable({}, "
+                      "{__tostring = function() return 'shown' end}) end}}")
+                     ->format_single(p, none),
+                 QStringLiteral("shown"));
     }
 
     void discovery_registers_in_name_order()
@@ -300,9 +406,10 @@ private Q_SLOTS:
             << QVariantMap{{"syntax.lua", "return {"},
                            {"raises.lua", "error('user format broke')"},
                            {"number.lua", "return 42"},
-                           {"endless.lua", "while true do end"}}
+                           {"endless.lua", "while true do end"},
+                           {"silent.lua", "error()"}}
             << shipped_only << shipped_descriptions
-            << QStringList{"endless.lua", "number.lua", "raises.lua", "syntax.lua"};
+            << QStringList{"endless.lua", "number.lua", "raises.lua", "silent.lua", "syntax.lua"};
         QTest::newRow("added after the shipped ones")
             << QVariantMap{{"0.lua", "return {name = 'Zero', description = 'mine'}"},
                            {"c.lua", "return {name = 'Gamma', description = 'mine too'}"}}

@@ -53,6 +53,9 @@ private:
                                        {-1, 2}, {3, 4}, {0, 0}, {0, 9})},
             {"many", make(many)},
             {"unset colour", unset},
+            {"whole int range", make({{-5, 2147483647, 0x000001},
+                                      {2147483647, -2147483647 - 1, 0x000002},
+                                      {-2147483647 - 1, 0, 0x000003}})},
         };
     }
 
@@ -167,7 +170,9 @@ private Q_SLOTS:
         for (const bool space : {true, false})
             for (const bool newline : {true, false})
                 for (const bool offset_mode : {false, true})
-                    for (const QString offset : {"101010", "0x0a0B0c", " ff ", "zz", ""}) {
+                    for (const QString offset :
+                         {"101010", "0x0a0B0c", " ff ", "zz", "", "123456789ABCDEF",
+                          "0xFFFFFFFFFFFFFFFF", "0000000000000000000abc", "1FFFFFFFFFFFFFFFF"}) {
                         set_both(builtin, lua, QStringLiteral("space_padding"), space);
                         set_both(builtin, lua, QStringLiteral("newline_format"), newline);
                         set_both(builtin, lua, QStringLiteral("color_offset_mode"), offset_mode);
