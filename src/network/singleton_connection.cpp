@@ -1,36 +1,12 @@
 #include "network/singleton_connection.h"
 
+#include "network/http_head.h"
+
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTimer>
 
-namespace {
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 413:
-        return "Payload Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 501:
-        return "Not Implemented";
-    default:
-        return "Error";
-    }
-}
-
-} // namespace
+using http_head::reason;
 
 SingletonConnection::SingletonConnection(QTcpSocket *socket, QObject *parent)
     : QObject(parent), m_socket(socket), m_deadline(new QTimer(this))

@@ -1,35 +1,6 @@
 #include "network/singleton_request.h"
 
-#include <QList>
-
-namespace {
-
-bool is_token(const QByteArray &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '!' ||
-                        c == '#' || c == '$' || c == '%' || c == '&' || c == '\'' || c == '*' ||
-                        c == '+' || c == '^' || c == '`' || c == '|' || c == '~';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-bool is_printable_line(const QByteArray &line)
-{
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "network/http_head.h"
 
 SingletonRequest::State SingletonRequest::fail(int status)
 {
@@ -54,13 +25,8 @@ SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
         // Search only the new bytes (and the three before them), so a byte-by-byte sender costs
         // linear time.
         const qsizetype from = qMax<qsizetype>(0, m_buffer.size() - bytes.size() - 3);
-        qsizetype end = m_buffer.indexOf("\r\n\r\n", from);
-        qsizetype sep = 4;
-        const qsizetype bare = m_buffer.indexOf("\n\n", from);
-        if (bare >= 0 && (end < 0 || bare < end)) {
-            end = bare;
-            sep = 2;
-        }
+        qsizetype sep = 0;
+        const qsizetype end = http_head::find_end(m_buffer, from, &sep);
         if (end < 0) {
             if (m_buffer.size() > MAX_HEADER_BYTES)
                 return fail(431);
@@ -84,63 +50,15 @@ SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
 
 bool SingletonRequest::parse_head(const QByteArray &head)
 {
-    QList<QByteArray> lines = head.split('\n');
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!is_printable_line(line)) {
-            fail(400);
-            return false;
-        }
-    }
-
-    const QList<QByteArray> parts = lines.first().split(' ');
-    if (parts.size() != 3 || !is_token(parts[0]) || !parts[1].startsWith('/') ||
-        !parts[2].startsWith("HTTP/1.")) {
-        fail(400);
+    http_head::Head parsed;
+    if (const int status = http_head::parse(head, MAX_BODY_BYTES, &parsed)) {
+        fail(status);
         return false;
     }
-    m_method = parts[0];
-    const qsizetype query = parts[1].indexOf('?');
-    m_path = query < 0 ? parts[1] : parts[1].left(query);
-
-    bool have_length = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !is_token(line.left(colon))) {
-            fail(400);
-            return false;
-        }
-        const QByteArray name = line.left(colon).toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        m_header_names.append(name);
-        if (name == "transfer-encoding") {
-            // Chunked bodies are never sent by our own client.
-            fail(501);
-            return false;
-        }
-        if (name != "content-length")
-            continue;
-        bool ok = !value.isEmpty();
-        for (char c : value)
-            ok = ok && c >= '0' && c <= '9';
-        // More than 8 digits is over the limit anyway and must not overflow the conversion.
-        if (ok && value.size() > 8) {
-            fail(413);
-            return false;
-        }
-        const qsizetype length = ok ? value.toLongLong(&ok) : -1;
-        if (!ok || (have_length && length != m_body_length)) {
-            fail(400);
-            return false;
-        }
-        if (length > MAX_BODY_BYTES) {
-            fail(413);
-            return false;
-        }
-        have_length = true;
-        m_body_length = length;
-    }
+    m_method = parsed.method;
+    m_path = parsed.path;
+    m_body_length = parsed.body_length;
+    for (const auto &header : std::as_const(parsed.headers))
+        m_header_names.append(header.first);
     return true;
 }
