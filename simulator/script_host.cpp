@@ -59,8 +59,6 @@ ScriptHost::Start ScriptHost::start(const QByteArray &code, const QByteArray &ch
     m_log(QStringLiteral("syslog"), QStringLiteral("info"), QStringLiteral("script started"));
 
     QThread *thread = QThread::create([this, state, context]() mutable {
-        sim_lua_api::set_current(context.get());
-        sim_lua_api::install_stop_hook(*state);
         const auto failure = LuaState::pcall(state->get(), 0, 0);
         context->print_flush();
         if (context->stop_requested()) {
@@ -78,7 +76,6 @@ ScriptHost::Start ScriptHost::start(const QByteArray &code, const QByteArray &ch
         }
         // The state goes on this thread, before the host learns the script is over.
         state.reset();
-        sim_lua_api::set_current(nullptr);
     });
     thread->setObjectName(QStringLiteral("script"));
     m_thread = thread;

@@ -124,6 +124,18 @@ int main(int argc, char *argv[])
     if (conf.open(QIODevice::WriteOnly))
         conf.write(QStringLiteral("[Singleton]\nport=%1\n").arg(free_port()).toUtf8());
     conf.close();
+    // A user with projects: the explorer reads them at start-up.
+    QByteArray projects;
+    for (int i = 0; i < 3; ++i) {
+        const QString project = home.path() + QStringLiteral("/projects/p%1").arg(i);
+        QDir().mkpath(project + QStringLiteral("/lib"));
+        projects += (i ? ", \"" : "\"") + project.toUtf8() + '"';
+    }
+    QDir(home.path()).mkpath(QStringLiteral(".config/QRVColorPicker"));
+    QFile workspaces(home.path() + QStringLiteral("/.config/QRVColorPicker/workspaces.json"));
+    if (workspaces.open(QIODevice::WriteOnly))
+        workspaces.write("{\"workspaces\": [" + projects + "]}");
+    workspaces.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());

@@ -13,21 +13,6 @@ namespace {
 
 // Files a script reads whole (dofile, require) are refused above this size.
 constexpr qint64 MAX_SCRIPT_FILE_BYTES = 16 * 1024 * 1024;
-// Instructions between two looks at the stop request.
-constexpr int HOOK_COUNT = 1000;
-
-thread_local ScriptContext *current_context = nullptr;
-
-void stop_hook(lua_State *L, lua_Debug *)
-{
-    if (!current_context || !current_context->stop_requested())
-        return;
-    // From now on every instruction raises, so a script catching the error with pcall cannot
-    // carry on.
-    lua_sethook(L, stop_hook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "script stopped");
-}
-
 void set_field(lua_State *L, int table, const char *name, LuaHostFunction fn)
 {
     lua_convert::push_function(L, std::move(fn));
@@ -86,18 +71,12 @@ void install_sys(lua_State *L, const std::shared_ptr<ScriptContext> &ctx)
 
 namespace sim_lua_api {
 
-void set_current(ScriptContext *context)
-{
-    current_context = context;
-}
-
-void install_stop_hook(LuaState &state)
-{
-    lua_sethook(state.get(), stop_hook, LUA_MASKCOUNT, HOOK_COUNT);
-}
-
 bool install(LuaState &state, const std::shared_ptr<ScriptContext> &ctx, QString *error)
 {
+    state.set_stop_check([weak = std::weak_ptr<ScriptContext>(ctx)] {
+        const auto context = weak.lock();
+        return context && context->stop_requested();
+    });
     lua_State *L = state.get();
     LuaStackGuard guard(L);
     lua_pushstring(L, DeviceHome::VYK_HOME_PATH);

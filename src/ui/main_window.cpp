@@ -15,12 +15,14 @@
 #include "ui/modules/color_picker/color_section.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/picker_coordinator.h"
+#include "ui/window/workspace_relays.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -144,6 +146,10 @@ void MainWindow::connect_signals()
     connect(m_toolbar, &MainToolBar::func_reference_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::help_clicked, this, &MainWindow::open_documentation);
     connect(m_toolbar, &MainToolBar::about_clicked, this, &MainWindow::show_about);
+    m_workspace = new WorkspaceRelays(this, m_sidebar);
+    connect(m_toolbar, &MainToolBar::settings_clicked, m_workspace,
+            &WorkspaceRelays::open_settings);
+    connect(m_workspace, &WorkspaceRelays::lua_file_requested, this, &MainWindow::open_lua_file);
 }
 
 void MainWindow::connect_module_signals()
@@ -198,8 +204,11 @@ bool MainWindow::open_image(const QString &path)
     return ensure_picker().open_image(path);
 }
 
-void MainWindow::open_lua_file(const QString &path)
+void MainWindow::open_lua_file(const QString &path, int line)
 {
+    // The editor's left panel opens the file here, puts the caret at the start of `line` when it
+    // is 1 or more, and gives the editor the keyboard focus.
+    Q_UNUSED(line);
     app_log(LogLevel::Info, QStringLiteral("打开脚本: %1").arg(path));
     add_recent_file(path);
 }

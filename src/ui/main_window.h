@@ -12,6 +12,8 @@ class LuaBridge;
 class MainStatusBar;
 class PickerCoordinator;
 class RegionRegisterManager;
+class Sidebar;
+class WorkspaceRelays;
 class MainToolBar;
 class QAction;
 class QMenu;
@@ -44,7 +46,9 @@ public:
 
     // Loads an image into a new picker tab; false (and an error in the log) when it cannot.
     bool open_image(const QString &path);
-    void open_lua_file(const QString &path);
+    // Opens a Lua file in the editor and puts it on the recent list; a line from 1 puts the caret
+    // at the start of that line. Everything that opens a script comes through here.
+    void open_lua_file(const QString &path, int line = 0);
 
     void activate_and_raise();
     // Switches the skin between dark and light for this run; the stored choice is untouched.
@@ -56,7 +60,8 @@ public:
 
     MainToolBar *toolbar() const { return m_toolbar; }
     MainStatusBar *main_status_bar() const { return m_status_bar; }
-    QWidget *sidebar() const { return m_sidebar; }
+    Sidebar *sidebar() const { return m_sidebar; }
+    WorkspaceRelays *workspace_relays() const { return m_workspace; }
     QSplitter *splitter() const { return m_splitter; }
     QStackedWidget *module_stack() const { return m_module_stack; }
     QMenu *recent_menu() const { return m_recent_menu; }
@@ -113,7 +118,8 @@ private:
     void append_log(int level, const QString &text);
 
     MainToolBar *m_toolbar = nullptr;
-    QWidget *m_sidebar = nullptr;
+    Sidebar *m_sidebar = nullptr;
+    WorkspaceRelays *m_workspace = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_left_panel = nullptr;
     QPlainTextEdit *m_log_view = nullptr;

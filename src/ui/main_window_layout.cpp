@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/statusbar/main_status_bar.h"
@@ -29,9 +30,8 @@ void MainWindow::build_widget_tree()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
 
-    auto *sidebar = new PlaceholderPane(QStringLiteral("Sidebar"), central);
-    sidebar->set_size_hint(QSize(get_size(QStringLiteral("sidebar_explorer_width")), 400));
-    m_sidebar = sidebar;
+    // Only the activity bar is built now; the explorer and the search are built when first used.
+    m_sidebar = new Sidebar(central);
     m_sidebar->setMinimumWidth(48);
     m_sidebar->setMaximumWidth(300);
     middle->addWidget(m_sidebar);

@@ -8,6 +8,7 @@
 #include "core/shortcut_registry.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/window/picker_coordinator.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ void MainWindow::bind_window_shortcuts()
     };
 
     bind(QStringLiteral("view.toggle_sidebar"), [this] { toggle_sidebar(); });
+    bind(QStringLiteral("view.toggle_search"), [this] { m_sidebar->toggle_search(); });
     bind(QStringLiteral("image.save"), [this] { ensure_picker().save_image_dialog(); });
     bind(QStringLiteral("image.zoom_in"), [this] {
         if (ImagePanel *panel = ensure_picker().get_current_image_panel())

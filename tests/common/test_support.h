@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Shared set-up for every test executable: settings in a throw-away folder, never the user's,
@@ -15,5 +16,10 @@ QString temp_root();
 
 // The build tree's folder holding scripts/, data/editor/ and assets/.
 QString runtime_dir();
+
+// Writes a fixture file, making the folders on its way; false when it cannot.
+bool write_file(const QString &path, const QByteArray &data = {});
+// A file's bytes, or nothing when it cannot be read.
+QByteArray read_file(const QString &path);
 
 } // namespace test_support

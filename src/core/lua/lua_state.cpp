@@ -68,10 +68,13 @@ void time_hook(lua_State *L, lua_Debug *)
     // A coroutine stopped in an earlier call still carries the every-instruction count.
     if (!life->timed_out && lua_gethookcount(L) != HOOK_INSTRUCTION_COUNT)
         lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
-    if (!life->deadline_active || life->host_depth > 0)
-        return;
-    if (std::chrono::steady_clock::now() < life->deadline)
-        return;
+    const bool stop = life->host_depth == 0 && life->stop_requested && life->stop_requested();
+    if (!stop) {
+        if (!life->deadline_active || life->host_depth > 0)
+            return;
+        if (std::chrono::steady_clock::now() < life->deadline)
+            return;
+    }
     life->timed_out = true;
     // From now on every instruction raises, so a script that catches the error with pcall
     // cannot carry on: the error climbs out of every Lua frame, those of the main thread that
@@ -79,6 +82,8 @@ void time_hook(lua_State *L, lua_Debug *)
     lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
     if (life->L && life->L != L)
         lua_sethook(life->L, time_hook, LUA_MASKCOUNT, 1);
+    if (stop)
+        luaL_error(L, "script stopped");
     luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
 }
 
@@ -153,6 +158,12 @@ void LuaState::set_time_limit_ms(int ms)
 {
     QMutexLocker lock(&m_life->mutex);
     m_life->time_limit_ms = ms;
+}
+
+void LuaState::set_stop_check(std::function<bool()> check)
+{
+    QMutexLocker lock(&m_life->mutex);
+    m_life->stop_requested = std::move(check);
 }
 
 void LuaState::arm_hook(lua_State *L)

@@ -33,6 +33,9 @@ public:
 
     void set_memory_limit(std::size_t bytes);
     void set_time_limit_ms(int ms);
+    // Ends the running call (and every later instruction of it) once `check` answers true;
+    // `check` is asked from the hook, on whatever thread runs the script.
+    void set_stop_check(std::function<bool()> check);
     std::size_t memory_used() const { return m_life->memory_used; }
 
     // lua_pcall with the time limit and memory cap in force. On failure the error value is

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include <lua.hpp>
@@ -32,6 +33,9 @@ struct LuaStateLife
     std::chrono::steady_clock::time_point host_since;
     // The collector runs eagerly once the state holds a third of its cap.
     bool gc_eager = false;
+    // Asked by the time-limit hook as well: an owner that stops scripts on request (not on a
+    // clock) answers true to end the running call the same way a time-out does. Thread-safe.
+    std::function<bool()> stop_requested;
 
     // Lua calls host code / host code returns to Lua.
     void enter_host()

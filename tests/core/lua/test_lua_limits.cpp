@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 // What hostile scripts and tables cannot do: crash a conversion, run forever, or eat memory.
@@ -129,6 +130,25 @@ private Q_SLOTS:
         QCOMPARE(eval(state.get(), "local s = 0 for i = 1, 1000 do s = s + i end return s"),
                  QVariant(qlonglong(500500)));
     }
+
+    // A state without a clock (a device script) still ends when its owner asks, from another
+    // thread, even while the script catches its own stop.
+    void stop_on_request_ends_a_call_without_a_time_limit()
+    {
+        QFETCH(QByteArray, code);
+        LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 0);
+        std::atomic<bool> stop{false};
+        state.set_stop_check([&stop] { return stop.load(); });
+        std::unique_ptr<QThread> asker(QThread::create([&stop] {
+            QThread::msleep(100);
+            stop = true;
+        }));
+        asker->start();
+        const QString error = run_error(state.get(), code);
+        asker->wait();
+        QVERIFY2(error.contains(QStringLiteral("script stopped")), qPrintable(error));
+    }
+    void stop_on_request_ends_a_call_without_a_time_limit_data() { endless_code_is_stopped_data(); }
 
     void hook_stays_for_later_calls()
     {

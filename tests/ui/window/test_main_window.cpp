@@ -4,6 +4,7 @@
 #include "core/recent_files.h"
 #include "ui/main_window.h"
 #include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/sidebar/sidebar.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/toolbar/main_toolbar.h"

@@ -1,0 +1,140 @@
+// Expanding a folder of 10,000 files in the explorer until the tree has painted, against a bare
+// QTreeWidget handed the same 10,000 names.
+//
+// Both run on the GUI thread alone, and the ratio compares that thread's processor time: on a
+// machine shared with other builds the elapsed time swings by a factor of two from run to run.
+// Elapsed times are printed beside it.
+#include "common/bench_support.h"
+#include "ui/modules/sidebar/file_explorer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int FILES = 10000;
+constexpr int RUNS = 15;
+const QSize TREE_SIZE(260, 800);
+const char *const EXTENSIONS[] = {".lua", ".json", ".txt", ".png", ".md", ".py", ".dat"};
+
+QStringList make_folder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QStringList names;
+    for (int i = 0; i < FILES; ++i) {
+        const QString name = QStringLiteral("Script_%1%2")
+                                 .arg(i * 7919 % FILES, 5, 10, QLatin1Char('0'))
+                                 .arg(QLatin1String(EXTENSIONS[i % 7]));
+        QFile(folder + QLatin1Char('/') + name).open(QIODevice::WriteOnly);
+        names << name;
+    }
+    return names;
+}
+
+struct Cost
+{
+    double ms = 0;     // elapsed
+    double cpu_ms = 0; // this thread's processor time
+};
+
+double thread_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Times `work` from its start until it has painted.
+template <typename Work> Cost measure(Work work)
+{
+    const double cpu = thread_cpu_ms();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu};
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+Cost expand_in_explorer(const QString &project)
+{
+    FileExplorer explorer;
+    explorer.resize(TREE_SIZE);
+    explorer.show();
+    explorer.add_workspace(project);
+    QTreeWidgetItem *root = explorer.project_item(project);
+    root->setExpanded(true);
+    settle();
+    QTreeWidgetItem *big = root->child(0);
+    QTreeWidget *tree = explorer.tree();
+    const Cost cost = measure([&] {
+        big->setExpanded(true);
+        tree->viewport()->repaint();
+    });
+    explorer.remove_workspace(project);
+    return cost;
+}
+
+Cost expand_in_bare_tree(const QStringList &names)
+{
+    QTreeWidget tree;
+    tree.resize(TREE_SIZE);
+    tree.setHeaderHidden(true);
+    tree.show();
+    auto *big = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("big")});
+    big->addChild(new QTreeWidgetItem);
+    settle();
+    return measure([&] {
+        qDeleteAll(big->takeChildren());
+        QList<QTreeWidgetItem *> children;
+        children.reserve(names.size());
+        for (const QString &name : names)
+            children << new QTreeWidgetItem(QStringList{name});
+        big->addChildren(children);
+        big->setExpanded(true);
+        tree.viewport()->repaint();
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // workspaces.json and the settings go to a home of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("project"));
+    const QStringList names = make_folder(project + QStringLiteral("/big"));
+
+    expand_in_explorer(project); // warm the file cache and the icons
+    expand_in_bare_tree(names);
+    std::vector<Cost> explorer, bare;
+    for (int i = 0; i < RUNS; ++i) {
+        bare.push_back(expand_in_bare_tree(names));
+        explorer.push_back(expand_in_explorer(project));
+    }
+    const double e = bench::median_of(explorer, &Cost::cpu_ms),
+                 b = bench::median_of(bare, &Cost::cpu_ms);
+    std::printf("explorer_expand: %d files; processor time median: explorer %.1f ms, bare tree "
+                "%.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
+                FILES, e, b, bench::median_of(explorer, &Cost::ms),
+                bench::median_of(bare, &Cost::ms));
+    return bench::report_ratio(QStringLiteral("explorer_expand"), e / b, 1.5) ? 0 : 1;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/base/themed_dialog.h"
+
+#include <QStringList>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// Edits the stored preferences. Appearance, editor colour theme, font and size apply and are
+// stored the moment they change; the rest is stored when the dialog is confirmed.
+class SettingsDialog : public ThemedDialog
+{
+    Q_OBJECT
+
+public:
+    static const QStringList ZOOM_CHOICES;
+    // Listed when none of the programming fonts is available.
+    static const QStringList FALLBACK_FONTS;
+
+    explicit SettingsDialog(QWidget *parent = nullptr);
+
+    QButtonGroup *save_group() const { return m_save; }
+    QLineEdit *path_field() const { return m_path; }
+    QPushButton *browse_button() const { return m_browse; }
+    QComboBox *zoom_list() const { return m_zoom; }
+    QButtonGroup *orientation_group() const { return m_orientation; }
+    QButtonGroup *appearance_group() const { return m_appearance; }
+    QComboBox *code_theme_list() const { return m_code_theme; }
+    QComboBox *font_list() const { return m_font; }
+    QSpinBox *size_field() const { return m_size; }
+    QButtonGroup *log_mode_group() const { return m_log_mode; }
+    QCheckBox *timestamp_box() const { return m_timestamp; }
+    QPushButton *confirm_button() const { return m_confirm; }
+    QPushButton *cancel_button() const { return m_cancel; }
+
+Q_SIGNALS:
+    void settings_changed();
+
+protected:
+    void on_theme_changed() override;
+
+private:
+    void build();
+    void load_settings();
+    bool checked_appearance_is_dark() const;
+    void fill_code_themes();
+    void update_save_controls();
+    void choose_save_folder();
+    void on_appearance_clicked(int id);
+    void on_code_theme_chosen(int index);
+    void on_font_chosen(const QString &family);
+    void on_size_changed(int size);
+    void confirm();
+
+    QButtonGroup *m_save = nullptr;
+    QLineEdit *m_path = nullptr;
+    QPushButton *m_browse = nullptr;
+    QComboBox *m_zoom = nullptr;
+    QButtonGroup *m_orientation = nullptr;
+    QButtonGroup *m_appearance = nullptr;
+    QComboBox *m_code_theme = nullptr;
+    QComboBox *m_font = nullptr;
+    QSpinBox *m_size = nullptr;
+    QButtonGroup *m_log_mode = nullptr;
+    QCheckBox *m_timestamp = nullptr;
+    QPushButton *m_confirm = nullptr;
+    QPushButton *m_cancel = nullptr;
+};

@@ -1,0 +1,224 @@
+#include "common/test_support.h"
+#include "core/config.h"
+#include "ui/modules/dialogs/settings_dialog.h"
+#include "ui/skin/code_themes.h"
+#include "ui/skin/skin_manager.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+// Every key of the store with its value, to see that nothing was written.
+QMap<QString, QVariant> stored()
+{
+    QMap<QString, QVariant> all;
+    config().sync();
+    for (const QString &key : config().settings().allKeys())
+        all.insert(key, config().settings().value(key));
+    return all;
+}
+
+QStringList list_names(const QComboBox *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->itemData(i).toString();
+    return names;
+}
+
+QStringList label_texts(const QDialog &dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test_support::isolate(); }
+
+    void init()
+    {
+        config().clear();
+        code_theme_manager().set_theme(QStringLiteral("default_dark"));
+        set_theme(QStringLiteral("dark"));
+        config().clear();
+    }
+
+    void starts_from_the_defaults()
+    {
+        SettingsDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("设置"));
+        QCOMPARE(dialog.save_group()->checkedId(), 0);
+        QVERIFY(!dialog.path_field()->isEnabled());
+        QVERIFY(!dialog.browse_button()->isEnabled());
+        QCOMPARE(dialog.zoom_list()->currentText(), QStringLiteral("100%"));
+        QCOMPARE(dialog.orientation_group()->checkedId(), 0);
+        QCOMPARE(dialog.appearance_group()->checkedId(), 0);
+        QCOMPARE(dialog.size_field()->value(), 12);
+        QCOMPARE(dialog.size_field()->suffix(), QStringLiteral(" pt"));
+        QCOMPARE(dialog.log_mode_group()->checkedId(), 0);
+        QVERIFY(dialog.timestamp_box()->isChecked());
+        QVERIFY(label_texts(dialog).contains(QStringLiteral("日志接收方式 (重启生效)")));
+        QVERIFY(dialog.font_list()->count() > 0);
+    }
+
+    void loads_what_is_stored()
+    {
+        config().set_theme(QStringLiteral("light"));
+        config().set_default_zoom(1.5);
+        config().set_screen_orientation(2);
+        config().set_screenshot_need_save(true);
+        config().set_screenshot_save_path(QStringLiteral("/shots"));
+        config().set_log_mode(QStringLiteral("injection"));
+        config().set_log_show_timestamp(false);
+        config().set_editor_font_size(20);
+        SettingsDialog dialog;
+        QCOMPARE(dialog.appearance_group()->checkedId(), 1);
+        QCOMPARE(dialog.zoom_list()->currentText(), QStringLiteral("150%"));
+        QCOMPARE(dialog.orientation_group()->checkedId(), 2);
+        QCOMPARE(dialog.save_group()->checkedId(), 1);
+        QVERIFY(dialog.path_field()->isEnabled());
+        QCOMPARE(dialog.path_field()->text(), QStringLiteral("/shots"));
+        QCOMPARE(dialog.log_mode_group()->checkedId(), 1);
+        QVERIFY(!dialog.timestamp_box()->isChecked());
+        QCOMPARE(dialog.size_field()->value(), 20);
+        // A light appearance lists the light colour themes.
+        QCOMPARE(list_names(dialog.code_theme_list()).first(), QStringLiteral("default_light"));
+    }
+
+    void opening_and_cancelling_changes_nothing()
+    {
+        config().set_editor_font(QStringLiteral("No Such Font"));
+        config().set_default_zoom(0.33);
+        const auto before = stored();
+        SettingsDialog dialog;
+        QTest::mouseClick(dialog.cancel_button(), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(stored(), before);
+    }
+
+    void confirming_stores_every_choice()
+    {
+        config().set_default_zoom(0.33);
+        SettingsDialog dialog;
+        QSignalSpy changed(&dialog, &SettingsDialog::settings_changed);
+        QCOMPARE(dialog.zoom_list()->currentText(), QStringLiteral("25%"));
+        dialog.save_group()->button(1)->click();
+        QVERIFY(dialog.path_field()->isEnabled());
+        dialog.path_field()->setText(QStringLiteral("/tmp/shots"));
+        dialog.orientation_group()->button(1)->click();
+        dialog.log_mode_group()->button(1)->click();
+        dialog.timestamp_box()->setChecked(false);
+        QTest::mouseClick(dialog.confirm_button(), Qt::LeftButton);
+
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        config().reopen();
+        QCOMPARE(config().default_zoom(), 0.25);
+        QVERIFY(config().screenshot_need_save());
+        QCOMPARE(config().screenshot_save_path(), QStringLiteral("/tmp/shots"));
+        QCOMPARE(config().screen_orientation(), 1);
+        QCOMPARE(config().log_mode(), QStringLiteral("injection"));
+        QVERIFY(!config().log_show_timestamp());
+        QCOMPARE(config().editor_font(), dialog.font_list()->currentText());
+        QCOMPARE(config().editor_font_size(), 12);
+    }
+
+    void size_and_font_apply_at_once_through_the_skin_listeners()
+    {
+        int calls = 0;
+        int seen_size = 0;
+        skin_manager().add_listener(this, [&] {
+            ++calls;
+            seen_size = get_font(QStringLiteral("code")).pointSize();
+        });
+        SettingsDialog dialog;
+        dialog.size_field()->setValue(13);
+        QCOMPARE(calls, 1);
+        QCOMPARE(seen_size, 13);
+        if (dialog.font_list()->count() > 1) {
+            const QString other = dialog.font_list()->itemText(1);
+            dialog.font_list()->setCurrentIndex(1);
+            QCOMPARE(calls, 2);
+            QCOMPARE(get_font_family(QStringLiteral("code")), other);
+        }
+        QTest::mouseClick(dialog.cancel_button(), Qt::LeftButton);
+        skin_manager().remove_listener(this);
+        config().reopen();
+        QCOMPARE(config().editor_font_size(), 13);
+    }
+
+    void colour_theme_applies_at_once_through_its_listeners()
+    {
+        config().set_theme(QStringLiteral("dark"));
+        int calls = 0;
+        code_theme_manager().add_listener(this, [&calls] { ++calls; });
+        SettingsDialog dialog;
+        QCOMPARE(calls, 0);
+        dialog.code_theme_list()->setCurrentIndex(
+            dialog.code_theme_list()->findData(QStringLiteral("monokai")));
+        code_theme_manager().remove_listener(this);
+        QCOMPARE(calls, 1);
+        QCOMPARE(code_theme_manager().current_theme().name, QStringLiteral("monokai"));
+        config().reopen();
+        QCOMPARE(config().get_string(QStringLiteral("Editor"), QStringLiteral("code_theme")),
+                 QStringLiteral("monokai"));
+    }
+
+    void dark_appearance_brings_a_dark_colour_theme()
+    {
+        set_theme(QStringLiteral("light"));
+        code_theme_manager().set_theme(QStringLiteral("default_light"));
+        config().set_theme(QStringLiteral("light"));
+        int skin_calls = 0;
+        skin_manager().add_listener(this, [&skin_calls] { ++skin_calls; });
+        SettingsDialog dialog;
+        dialog.appearance_group()->button(2)->click();
+        skin_manager().remove_listener(this);
+
+        QCOMPARE(skin_manager().theme_name(), QStringLiteral("dark"));
+        QVERIFY(skin_calls >= 1);
+        QCOMPARE(code_theme_manager().current_theme().name, QStringLiteral("default_dark"));
+        QCOMPARE(dialog.code_theme_list()->currentData().toString(),
+                 QStringLiteral("default_dark"));
+        QStringList dark;
+        for (const CodeTheme &t : code_theme_manager().dark_themes())
+            dark << t.name;
+        QCOMPARE(list_names(dialog.code_theme_list()), dark);
+        config().reopen();
+        QCOMPARE(config().theme(), QStringLiteral("dark"));
+
+        // Back to light with a light-coloured theme chosen meanwhile keeps nothing dark.
+        dialog.appearance_group()->button(1)->click();
+        QCOMPARE(code_theme_manager().current_theme().name, QStringLiteral("default_light"));
+    }
+
+    void system_appearance_follows_the_detected_theme()
+    {
+        config().set_theme(QStringLiteral("dark"));
+        SettingsDialog dialog;
+        dialog.appearance_group()->button(0)->click();
+        config().reopen();
+        QCOMPARE(config().theme(), QStringLiteral("system"));
+        QCOMPARE(skin_manager().theme_name(), SkinManager::detect_theme());
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "test_settings_dialog.moc"
