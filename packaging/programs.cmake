@@ -1,7 +1,7 @@
-# Sorts the executables built into the runtime folder: programs that ship (the tool, the device
-# simulator, the bridge stand-in, and whatever joins them) and those that only serve the build
-# (tests and benchmarks that need the runtime folder beside them). Call after every folder has
-# been added.
+# Finds the programs that ship among the executables built into the runtime folder: the tool, the
+# device simulator, the bridge stand-in and whatever joins them, but not the tests, benchmarks
+# and manual tools that run from there (their sources lie below tests/ or bench/). Call after
+# every folder has been added.
 
 function(_qrv_collect_executables dir out)
     get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -20,31 +20,28 @@ function(_qrv_collect_executables dir out)
     set(${out} ${_found} PARENT_SCOPE)
 endfunction()
 
-# qrv_runtime_executables(<program targets> <program file names> <build-only file names>)
-function(qrv_runtime_executables out_targets out_files out_build_only)
+# qrv_runtime_executables(<program targets> <program file names>)
+function(qrv_runtime_executables out_targets out_files)
     _qrv_collect_executables("${PROJECT_SOURCE_DIR}" _all)
     set(_targets)
     set(_files)
-    set(_build_only)
     foreach(_t ${_all})
         get_target_property(_dir ${_t} RUNTIME_OUTPUT_DIRECTORY)
-        if(NOT _dir STREQUAL QRV_RUNTIME_DIR)
+        if(NOT "${_dir}" STREQUAL "${QRV_RUNTIME_DIR}")
+            continue()
+        endif()
+        get_target_property(_source ${_t} SOURCE_DIR)
+        file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${_source}")
+        if(_rel MATCHES "^(tests|bench)(/|$)")
             continue()
         endif()
         get_target_property(_name ${_t} OUTPUT_NAME)
         if(NOT _name)
             set(_name ${_t})
         endif()
-        get_target_property(_source ${_t} SOURCE_DIR)
-        file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}" "${_source}")
-        if(_rel MATCHES "^(tests|bench)(/|$)")
-            list(APPEND _build_only ${_name})
-        else()
-            list(APPEND _targets ${_t})
-            list(APPEND _files ${_name})
-        endif()
+        list(APPEND _targets ${_t})
+        list(APPEND _files ${_name})
     endforeach()
     set(${out_targets} ${_targets} PARENT_SCOPE)
     set(${out_files} ${_files} PARENT_SCOPE)
-    set(${out_build_only} ${_build_only} PARENT_SCOPE)
 endfunction()
