@@ -1,5 +1,6 @@
 #include "common/bench_support.h"
 #include "common/generated_lua.h"
+#include "common/typist.h"
 #include "ui/modules/lua_editor/code_tree_widget.h"
 #include "ui/modules/lua_editor/minimap.h"
 
@@ -7,30 +8,18 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QRandomGenerator>
 #include <QTextStream>
-#include <QTimer>
 
 #include <vector>
 
 // Whether the outline pane and the minimap ever make a key press wait, on a 100,000-line file and
-// on a file with a 100,000-character line. Keys arrive at a typist's irregular pace (25 to 110 ms
-// apart, so the views' delayed updates run between and during them). A key's latency runs from
-// the moment it could start (when it was due, or when the previous key was done if that was
-// later) to the end of the editor's repaint, so time the views spend when a key is due counts
-// against them. The baseline is the same editor and keys without the views.
+// on a file with a 100,000-character line, typed at a typist's pace (common/typist.h), key to the
+// end of the editor's repaint. The baseline is the same editor and keys without the views.
 namespace {
 
-void wait_ms(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::wait_ms;
 
 struct Page
 {
@@ -85,18 +74,7 @@ std::vector<double> type(Page &page, int keys, int line, int column, quint32 see
 {
     static const QString typed = QStringLiteral("local t = f(a, \"s\") -- x");
     page.editor->setCursorPosition(line, column);
-    QRandomGenerator rng(seed);
-    std::vector<double> latencies;
-    QElapsedTimer clock;
-    clock.start();
-    double due = 0;
-    double done = 0;
-    for (int i = 0; i < keys; ++i) {
-        due += 25 + rng.bounded(86);
-        const double start = qMax(due, done);
-        const double wait = start - double(clock.nsecsElapsed()) / 1e6;
-        if (wait > 0)
-            wait_ms(int(wait));
+    return bench::type_at_pace(keys, seed, [&page](int i) {
         if (i % 13 == 12)
             page.key(Qt::Key_Return, QStringLiteral("\r"));
         else if (i % 7 == 6)
@@ -105,16 +83,7 @@ std::vector<double> type(Page &page, int keys, int line, int column, quint32 see
             const QChar c = typed[i % typed.size()];
             page.key(c.unicode(), QString(c));
         }
-        done = double(clock.nsecsElapsed()) / 1e6;
-        latencies.push_back(done - start);
-    }
-    return latencies;
-}
-
-double p99(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[size_t(double(values.size() - 1) * 0.99)];
+    });
 }
 
 bool measure(const QString &name, const QString &text, int keys, int line, int column)
@@ -126,12 +95,12 @@ bool measure(const QString &name, const QString &text, int keys, int line, int c
     for (int round = 0; round < 2; ++round) {
         {
             Page page(text, false);
-            bare = qMin(bare, p99(type(page, keys, line, column, 11 + round)));
+            bare = qMin(bare, bench::p99(type(page, keys, line, column, 11 + round)));
         }
         {
             Page page(text, true);
             const std::vector<double> l = type(page, keys, line, column, 11 + round);
-            views = qMin(views, p99(l));
+            views = qMin(views, bench::p99(l));
             views_max = qMax(views_max, *std::max_element(l.begin(), l.end()));
         }
     }

@@ -1,4 +1,5 @@
 #include "core/file_routing.h"
+#include "network/network_services.h"
 #include "network/singleton_server.h"
 #include "ui/application_setup.h"
 #include "ui/main_window.h"
@@ -43,5 +44,6 @@ int main(int argc, char *argv[])
 
     const int code = app.exec();
     singleton.stop();
+    stop_network_services();
     return code;
 }

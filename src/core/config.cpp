@@ -30,6 +30,8 @@ constexpr Key EDITOR_FONT_SIZE{"Editor", "fontSize"};
 constexpr Key SINGLETON_PORT{"Singleton", "port"};
 constexpr Key LOG_MODE{"Logging", "mode"};
 constexpr Key LOG_SHOW_TIMESTAMP{"Logging", "showTimestamp"};
+constexpr Key DEVICE_LAST_IP{"Device", "last_ip"};
+constexpr Key DEVICE_LAST_PORT{"Device", "last_port"};
 
 QString s(const char *text)
 {
@@ -278,6 +280,22 @@ int Config::singleton_port() const
 void Config::set_singleton_port(int port)
 {
     set_int(s(SINGLETON_PORT.section), s(SINGLETON_PORT.key), port);
+}
+QString Config::device_last_ip() const
+{
+    return get_string(s(DEVICE_LAST_IP.section), s(DEVICE_LAST_IP.key));
+}
+void Config::set_device_last_ip(const QString &ip)
+{
+    set_string(s(DEVICE_LAST_IP.section), s(DEVICE_LAST_IP.key), ip);
+}
+QString Config::device_last_port() const
+{
+    return get_string(s(DEVICE_LAST_PORT.section), s(DEVICE_LAST_PORT.key), QStringLiteral("46952"));
+}
+void Config::set_device_last_port(const QString &port)
+{
+    set_string(s(DEVICE_LAST_PORT.section), s(DEVICE_LAST_PORT.key), port);
 }
 QString Config::log_mode() const
 {

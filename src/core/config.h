@@ -59,6 +59,11 @@ public:
     void set_editor_font_size(int size);
     int singleton_port() const;
     void set_singleton_port(int port);
+    // The device last connected through the devices dialog; the port is stored as text.
+    QString device_last_ip() const;
+    void set_device_last_ip(const QString &ip);
+    QString device_last_port() const;
+    void set_device_last_port(const QString &port);
     QString log_mode() const;
     void set_log_mode(const QString &mode);
     bool log_show_timestamp() const;

@@ -2,12 +2,12 @@
 
 #include "core/config.h"
 #include "network/singleton_client.h"
+#include "network/service_thread.h"
 #include "network/singleton_service.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>
 #include <QTcpSocket>
-#include <QThread>
 
 Q_LOGGING_CATEGORY(lcSingleton, "qrv.singleton")
 
@@ -59,35 +59,26 @@ bool SingletonServer::try_acquire()
         return true;
     }
 
-    auto *worker = new QThread;
-    worker->setObjectName(QStringLiteral("SingletonServer"));
     auto *service = new SingletonService;
-    service->moveToThread(worker);
-    connect(worker, &QThread::finished, service, &QObject::deleteLater);
     connect(service, &SingletonService::activate_requested, this,
             &SingletonServer::activate_requested, Qt::DirectConnection);
     connect(service, &SingletonService::open_files_requested, this,
             &SingletonServer::open_files_requested, Qt::DirectConnection);
-    worker->start();
+    auto worker = std::make_unique<ServiceThread>(service, QStringLiteral("SingletonServer"));
 
     bool listening = false;
     QString error;
-    QMetaObject::invokeMethod(
-        service,
-        [service, port = m_port, &listening, &error] {
-            listening = service->listen(port);
-            error = service->error_text();
-        },
-        Qt::BlockingQueuedConnection);
+    worker->run([service, port = m_port, &listening, &error] {
+        listening = service->listen(port);
+        error = service->error_text();
+    });
 
     if (!listening) {
         qCWarning(lcSingleton).noquote() << QStringLiteral("Start failed: ") + error;
-        worker->quit();
-        worker->wait();
-        delete worker;
+        worker->stop(STOP_TIMEOUT_MS);
         return false;
     }
-    m_worker = worker;
+    m_worker = std::move(worker);
     m_service = service;
     m_running.store(true);
     return true;
@@ -99,17 +90,10 @@ void SingletonServer::stop()
     if (!m_worker)
         return;
     SingletonService *service = m_service;
-    QMetaObject::invokeMethod(
-        service, [service] { service->close(); }, Qt::BlockingQueuedConnection);
-    m_worker->quit();
-    if (!m_worker->wait(STOP_TIMEOUT_MS)) {
+    m_worker->run([service] { service->close(); });
+    if (!m_worker->stop(STOP_TIMEOUT_MS))
         qCWarning(lcSingleton) << "Singleton server thread did not stop within timeout";
-        // Let it finish on its own rather than destroy a running thread.
-        connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
-    } else {
-        delete m_worker;
-    }
-    m_worker = nullptr;
+    m_worker.reset();
     m_service = nullptr;
 }
 

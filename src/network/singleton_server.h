@@ -4,8 +4,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
-class QThread;
+class ServiceThread;
 class SingletonService;
 
 // Keeps a second start of the program from opening a second window: the first instance serves
@@ -38,7 +39,7 @@ Q_SIGNALS:
 private:
     int m_port;
     std::atomic_bool m_running{false};
-    QThread *m_worker = nullptr;
+    std::unique_ptr<ServiceThread> m_worker;
     SingletonService *m_service = nullptr;
 };
 

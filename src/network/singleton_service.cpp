@@ -1,51 +1,66 @@
 #include "network/singleton_service.h"
 
-#include "network/singleton_connection.h"
+#include "network/http_connection.h"
+#include "network/http_head.h"
 
 #include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QStringDecoder>
 
 SingletonService::SingletonService(QObject *parent)
-    : QObject(parent), m_server(new QTcpServer(this))
+    : HttpService(HttpRequestReader::DEFAULT_MAX_BODY_BYTES, parent)
 {
-    connect(m_server, &QTcpServer::newConnection, this, &SingletonService::on_new_connection);
 }
 
 bool SingletonService::listen(int port)
 {
-    if (port <= 0 || port > 65535) {
-        m_error = QStringLiteral("invalid port %1").arg(port);
-        return false;
-    }
-    if (!m_server->listen(QHostAddress(QHostAddress::LocalHost), quint16(port))) {
-        m_error = m_server->errorString();
-        return false;
-    }
-    return true;
+    return listen_on(QHostAddress(QHostAddress::LocalHost), port);
 }
 
-void SingletonService::close()
+void SingletonService::handle(HttpConnection &connection)
 {
-    m_server->close();
-    const auto connections = findChildren<SingletonConnection *>(Qt::FindDirectChildrenOnly);
-    for (SingletonConnection *c : connections)
-        delete c;
-}
-
-void SingletonService::on_new_connection()
-{
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const auto live = findChildren<SingletonConnection *>(Qt::FindDirectChildrenOnly).size();
-        if (live >= MAX_CONNECTIONS) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+    const HttpRequestReader &request = connection.request();
+    if (request.state() == HttpRequestReader::State::FAILED) {
+        connection.respond_failure();
+        return;
+    }
+    // Browsers add Origin to cross-site requests; our own client never does, so a web page
+    // cannot make the program open files.
+    if (request.has_header("origin")) {
+        connection.respond(403, http_head::reason(403));
+        return;
+    }
+    const QByteArray method = request.method();
+    const QByteArray path = request.path();
+    if (method != "GET" && method != "POST") {
+        connection.respond(405, http_head::reason(405));
+        return;
+    }
+    if (method == "GET" && path == "/active") {
+        connection.respond(200, "OK");
+        Q_EMIT activate_requested();
+        return;
+    }
+    if (method == "GET" && path == "/ping") {
+        connection.respond(200, "PONG");
+        return;
+    }
+    if (method == "POST" && path == "/openFiles") {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(request.body());
+        if (decoder.hasError()) {
+            connection.respond(400, http_head::reason(400));
+            return;
         }
-        auto *connection = new SingletonConnection(socket, this);
-        connect(connection, &SingletonConnection::activate_requested, this,
-                &SingletonService::activate_requested);
-        connect(connection, &SingletonConnection::open_files_requested, this,
-                &SingletonService::open_files_requested);
+        QStringList paths;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            const QString trimmed = line.trimmed();
+            if (!trimmed.isEmpty())
+                paths.append(trimmed);
+        }
+        connection.respond(200, "OK");
+        if (!paths.isEmpty())
+            Q_EMIT open_files_requested(paths);
+        return;
     }
+    connection.respond(404, http_head::reason(404));
 }

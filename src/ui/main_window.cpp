@@ -21,6 +21,8 @@
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/device_coordinator.h"
+#include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/workspace_relays.h"
 
@@ -70,6 +72,10 @@ void MainWindow::complete_startup()
     static const bool fonts_loaded = (init_fonts(), true);
     Q_UNUSED(fonts_loaded);
     build_modules();
+    m_editor_commands = new EditorCommands(this, m_editor_panel);
+    m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);
+    connect(m_editor_commands, &EditorCommands::caret_moved, m_status_bar,
+            &MainStatusBar::update_editor_position);
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
@@ -83,6 +89,17 @@ PickerCoordinator &MainWindow::ensure_picker()
 {
     complete_startup();
     return *m_picker;
+}
+
+EditorCommands &MainWindow::ensure_editors()
+{
+    complete_startup();
+    return *m_editor_commands;
+}
+
+void MainWindow::save_current_editor()
+{
+    ensure_editors().save();
 }
 
 void MainWindow::schedule_completion()
@@ -149,7 +166,13 @@ void MainWindow::connect_signals()
     m_workspace = new WorkspaceRelays(this, m_sidebar);
     connect(m_toolbar, &MainToolBar::settings_clicked, m_workspace,
             &WorkspaceRelays::open_settings);
-    connect(m_workspace, &WorkspaceRelays::lua_file_requested, this, &MainWindow::open_lua_file);
+    // The explorer and the project search open scripts in the editor without the recent list.
+    connect(m_workspace, &WorkspaceRelays::lua_file_requested, this,
+            [this](const QString &path, int line) { ensure_editors().open_script(path, line); });
+    // The dialog and the device services are made when the user first asks for them.
+    m_devices = new DeviceCoordinator(this);
+    connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
+            &DeviceCoordinator::open_devices_dialog);
 }
 
 void MainWindow::connect_module_signals()
@@ -204,13 +227,13 @@ bool MainWindow::open_image(const QString &path)
     return ensure_picker().open_image(path);
 }
 
-void MainWindow::open_lua_file(const QString &path, int line)
+bool MainWindow::open_lua_file(const QString &path)
 {
-    // The editor's left panel opens the file here, puts the caret at the start of `line` when it
-    // is 1 or more, and gives the editor the keyboard focus.
-    Q_UNUSED(line);
-    app_log(LogLevel::Info, QStringLiteral("打开脚本: %1").arg(path));
+    // A path that does not open (a stray argument of a second start, say) is not remembered.
+    if (!ensure_editors().open_script(path))
+        return false;
     add_recent_file(path);
+    return true;
 }
 
 void MainWindow::open_handed_over_files(const QStringList &paths)
@@ -328,7 +351,7 @@ bool MainWindow::picker_page_without_image(const QWidget *focus) const
         m_color_picker->get_current_image_panel())
         return false;
     // Keys that reach the window from the editor side or the sidebar are not the picker's.
-    return !focus || !(m_left_panel->isAncestorOf(focus) || m_sidebar->isAncestorOf(focus));
+    return !focus || !(m_left_host->isAncestorOf(focus) || m_sidebar->isAncestorOf(focus));
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -389,7 +412,10 @@ void MainWindow::save_window_state()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Unsaved editors are asked about here once the editor groups exist.
+    if (m_editor_commands && !m_editor_commands->settle_unsaved_on_exit()) {
+        event->ignore();
+        return;
+    }
     save_window_state();
     event->accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/modules/lua_editor/lua_editor_host.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -7,7 +9,10 @@
 
 class ColorPickerModule;
 class ColorRegisterManager;
+class DeviceCoordinator;
+class EditorCommands;
 class KeymapHandler;
+class LeftPanel;
 class LuaBridge;
 class MainStatusBar;
 class PickerCoordinator;
@@ -23,7 +28,7 @@ class QStackedWidget;
 
 // The one top-level window: assembles the modules, carries the menus and window shortcuts, and
 // is the switchboard through which the modules talk to each other.
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public LuaEditorHost
 {
     Q_OBJECT
 
@@ -31,8 +36,8 @@ public:
     // How much of the window is built before it is first shown.
     enum class Startup {
         Complete, // everything at construction
-        Staged,   // the frame first; the modules, the picker and the Lua host right after the
-                  // first paint, or as soon as anything needs them
+        Staged,   // the frame first; the modules, the editors, the picker and the Lua host right
+                  // after the first paint, or as soon as anything needs them
     };
 
     explicit MainWindow(QWidget *parent = nullptr, Startup startup = Startup::Complete);
@@ -46,9 +51,10 @@ public:
 
     // Loads an image into a new picker tab; false (and an error in the log) when it cannot.
     bool open_image(const QString &path);
-    // Opens a Lua file in the editor and puts it on the recent list; a line from 1 puts the caret
-    // at the start of that line. Everything that opens a script comes through here.
-    void open_lua_file(const QString &path, int line = 0);
+    // Opens a Lua file in the editor and, when it opened, puts it on the recent list.
+    bool open_lua_file(const QString &path);
+    // The editor's save key: saves the current page.
+    void save_current_editor() override;
 
     void activate_and_raise();
     // Switches the skin between dark and light for this run; the stored choice is untouched.
@@ -73,6 +79,9 @@ public:
     PickerCoordinator *picker() const { return m_picker; }
     LuaBridge *lua_bridge() const { return m_lua_bridge; }
     KeymapHandler *keymap() const { return m_keymap.get(); }
+    LeftPanel *left_panel() const { return m_editor_panel; }
+    EditorCommands *editor_commands() const { return m_editor_commands; }
+    DeviceCoordinator *devices() const { return m_devices; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -98,6 +107,7 @@ private:
     void connect_module_signals();
     void schedule_completion();
     PickerCoordinator &ensure_picker();
+    EditorCommands &ensure_editors();
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
@@ -121,15 +131,21 @@ private:
     Sidebar *m_sidebar = nullptr;
     WorkspaceRelays *m_workspace = nullptr;
     QSplitter *m_splitter = nullptr;
-    QWidget *m_left_panel = nullptr;
+    // Holds the placeholder of the first frame, then the left panel.
+    QWidget *m_left_host = nullptr;
+    QWidget *m_left_placeholder = nullptr;
+    LeftPanel *m_editor_panel = nullptr;
+    EditorCommands *m_editor_commands = nullptr;
     QPlainTextEdit *m_log_view = nullptr;
     QStackedWidget *m_module_stack = nullptr;
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
+    DeviceCoordinator *m_devices = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;
     QMenu *m_recent_menu = nullptr;
+
     QAction *m_split_right_action = nullptr;
     QAction *m_close_group_action = nullptr;
     static constexpr int MAX_PENDING_LOG = 500;

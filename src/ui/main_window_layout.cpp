@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/panels/left_panel.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
@@ -39,16 +40,16 @@ void MainWindow::build_widget_tree()
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setChildrenCollapsible(false);
 
-    // Until the editor side lands, the left panel shows the log lines the window writes; the
-    // log view arrives with the modules.
-    auto *left = new QWidget(m_splitter);
-    auto *left_layout = new QVBoxLayout(left);
+    // The first frame shows a placeholder where the left panel goes; the panel (toolbar,
+    // editors and log) arrives with the modules.
+    m_left_host = new QWidget(m_splitter);
+    auto *left_layout = new QVBoxLayout(m_left_host);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(0);
-    left_layout->addWidget(new PlaceholderPane(QStringLiteral("LeftPanel"), left), 1);
-    m_left_panel = left;
-    m_left_panel->setMinimumWidth(300);
-    m_splitter->addWidget(m_left_panel);
+    m_left_placeholder = new PlaceholderPane(QStringLiteral("LeftPanel"), m_left_host);
+    left_layout->addWidget(m_left_placeholder, 1);
+    m_left_host->setMinimumWidth(300);
+    m_splitter->addWidget(m_left_host);
 
     // The pages arrive with the modules (`build_modules`).
     m_module_stack = new QStackedWidget(m_splitter);
@@ -66,10 +67,15 @@ void MainWindow::build_widget_tree()
 
 void MainWindow::build_modules()
 {
-    m_log_view = new QPlainTextEdit(m_left_panel);
+    // The editor groups start without a page, so no editor is built here.
+    m_editor_panel = new LeftPanel(m_left_host);
+    delete m_left_placeholder;
+    m_left_placeholder = nullptr;
+    m_left_host->layout()->addWidget(m_editor_panel);
+    m_log_view = new QPlainTextEdit;
     m_log_view->setReadOnly(true);
     m_log_view->setMaximumBlockCount(5000);
-    static_cast<QVBoxLayout *>(m_left_panel->layout())->addWidget(m_log_view, 1);
+    m_editor_panel->set_log_panel(m_log_view);
     style_log_view();
     for (const QString &line : std::as_const(m_pending_log))
         m_log_view->appendPlainText(line);

@@ -9,6 +9,7 @@
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/sidebar/sidebar.h"
+#include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
 
 #include <QAction>
@@ -27,10 +28,20 @@ void MainWindow::build_menu_bar()
 {
     QMenuBar *bar = menuBar();
 
+    // Each editor command completes a staged start first, so it works from the first frame on.
+    const auto add = [this](QMenu *menu, const QString &text, const QKeySequence &key,
+                            void (EditorCommands::*command)()) {
+        QAction *action = menu->addAction(text);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this,
+                [this, command] { (ensure_editors().*command)(); });
+        return action;
+    };
+
     QMenu *file = bar->addMenu(QStringLiteral("文件"));
-    file->addAction(QStringLiteral("新建"))->setShortcut(QKeySequence::New);
-    file->addAction(QStringLiteral("打开..."))->setShortcut(QKeySequence::Open);
-    file->addAction(QStringLiteral("保存"))->setShortcut(QKeySequence::Save);
+    add(file, QStringLiteral("新建"), QKeySequence::New, &EditorCommands::new_file);
+    add(file, QStringLiteral("打开..."), QKeySequence::Open, &EditorCommands::open_file);
+    add(file, QStringLiteral("保存"), QKeySequence::Save, &EditorCommands::save);
     file->addSeparator();
     m_recent_menu = file->addMenu(QStringLiteral("最近打开"));
     file->addSeparator();
@@ -39,24 +50,26 @@ void MainWindow::build_menu_bar()
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *edit = bar->addMenu(QStringLiteral("编辑"));
-    edit->addAction(QStringLiteral("撤销"))->setShortcut(QKeySequence::Undo);
-    edit->addAction(QStringLiteral("重做"))->setShortcut(QKeySequence::Redo);
+    add(edit, QStringLiteral("撤销"), QKeySequence::Undo, &EditorCommands::undo);
+    add(edit, QStringLiteral("重做"), QKeySequence::Redo, &EditorCommands::redo);
     edit->addSeparator();
-    edit->addAction(QStringLiteral("查找..."))->setShortcut(QKeySequence::Find);
-    edit->addAction(QStringLiteral("替换..."))->setShortcut(QKeySequence::Replace);
-    edit->addAction(QStringLiteral("跳转到行..."))
-        ->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    add(edit, QStringLiteral("查找..."), QKeySequence::Find, &EditorCommands::show_find);
+    add(edit, QStringLiteral("替换..."), QKeySequence::Replace, &EditorCommands::show_replace);
+    add(edit, QStringLiteral("跳转到行..."), QKeySequence(QStringLiteral("Ctrl+G")),
+        &EditorCommands::goto_line);
 
     QMenu *view = bar->addMenu(QStringLiteral("视图"));
     QAction *sidebar = view->addAction(QStringLiteral("切换侧边栏"));
     sidebar->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     connect(sidebar, &QAction::triggered, this, &MainWindow::toggle_sidebar);
     view->addSeparator();
-    m_split_right_action = view->addAction(QStringLiteral("向右拆分编辑器"));
-    m_split_right_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backslash));
-    m_close_group_action = view->addAction(QStringLiteral("关闭编辑器组"));
-    m_close_group_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+W")));
-    // Both follow the editor groups; with no editor container there is nothing to split.
+    m_split_right_action = add(view, QStringLiteral("向右拆分编辑器"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Backslash),
+                               &EditorCommands::split_right);
+    m_close_group_action = add(view, QStringLiteral("关闭编辑器组"),
+                               QKeySequence(QStringLiteral("Ctrl+Shift+W")),
+                               &EditorCommands::close_group);
+    // Both follow the editor groups from the moment they exist.
     m_split_right_action->setEnabled(false);
     m_close_group_action->setEnabled(false);
 
@@ -112,6 +125,17 @@ void MainWindow::bind_window_shortcuts()
         }
     };
 
+    const auto editor_command = [this](void (EditorCommands::*command)()) {
+        return [this, command] { (ensure_editors().*command)(); };
+    };
+    bind(QStringLiteral("file.new"), editor_command(&EditorCommands::new_file));
+    bind(QStringLiteral("file.open"), editor_command(&EditorCommands::open_file));
+    bind(QStringLiteral("file.save"), editor_command(&EditorCommands::save));
+    bind(QStringLiteral("file.save_as"), editor_command(&EditorCommands::save_as));
+    bind(QStringLiteral("file.close_tab"), editor_command(&EditorCommands::close_tab));
+    bind(QStringLiteral("edit.find"), editor_command(&EditorCommands::show_find));
+    bind(QStringLiteral("edit.replace"), editor_command(&EditorCommands::show_replace));
+    bind(QStringLiteral("edit.goto_line"), editor_command(&EditorCommands::goto_line));
     bind(QStringLiteral("view.toggle_sidebar"), [this] { toggle_sidebar(); });
     bind(QStringLiteral("view.toggle_search"), [this] { m_sidebar->toggle_search(); });
     bind(QStringLiteral("image.save"), [this] { ensure_picker().save_image_dialog(); });
@@ -123,8 +147,8 @@ void MainWindow::bind_window_shortcuts()
         if (ImagePanel *panel = ensure_picker().get_current_image_panel())
             panel->zoom_out();
     });
-    // Editor, script and image commands attach here as their modules land; ids bound without a
-    // target would only swallow the keys.
+    // The run commands attach here with the script runner; ids bound without a target would only
+    // swallow the keys.
 }
 
 void MainWindow::show_about()

@@ -38,6 +38,10 @@ void isolate()
                            root + QStringLiteral("/settings"));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            root + QStringLiteral("/settings"));
+        // Discovery in a test never goes to the list for real networks; tests name their own
+        // loopback targets.
+        if (!qEnvironmentVariableIsSet("QRV_DISCOVERY_TARGETS"))
+            qputenv("QRV_DISCOVERY_TARGETS", "");
         const QString runtime = runtime_dir();
         if (!runtime.isEmpty())
             app_paths::set_base_dir(runtime);

@@ -7,8 +7,8 @@
 // and the runtime folders (scripts/, assets/) of the build tree.
 namespace test_support {
 
-// Points QSettings, HOME and the XDG folders at a fresh temporary folder and clears the store.
-// Call first thing in initTestCase().
+// Points QSettings, HOME and the XDG folders at a fresh temporary folder and clears the store;
+// discovery goes nowhere unless a test names its targets. Call first thing in initTestCase().
 void isolate();
 
 // The temporary folder made by isolate().

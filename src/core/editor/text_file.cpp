@@ -114,8 +114,12 @@ bool read_bytes(const QString &path, qint64 max_bytes, QByteArray *bytes, QStrin
     if (path.isEmpty())
         reason = QStringLiteral("no file name");
     else if (open_regular(path, max_bytes, &file, &reason)) {
-        // The file may have grown since it was measured; one byte more tells.
-        QByteArray data = file.read(max_bytes + 1);
+        // Read what the file holds now (a buffer of the cap would cost a large allocation per
+        // open); should it have grown since, read on up to one byte past the cap, which tells.
+        const qint64 expected = qBound(qint64(0), file.size(), max_bytes);
+        QByteArray data = file.read(expected + 1);
+        if (data.size() > expected && file.error() == QFileDevice::NoError)
+            data += file.read(max_bytes + 1 - data.size());
         if (file.error() != QFileDevice::NoError)
             reason = file.errorString();
         else if (data.size() > max_bytes)
@@ -145,8 +149,10 @@ bool read_text(const QString &path, QString *text, QString *error, qint64 max_by
             *error = QStringLiteral("not valid UTF-8 text");
         return false;
     }
-    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (bytes.contains('\r')) {
+        decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     *text = std::move(decoded);
     return true;
 }

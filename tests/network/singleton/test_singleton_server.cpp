@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "foreign_listener.h"
+#include "network/peers/raw_http.h"
 #include "network/singleton_server.h"
 #include "network/singleton_service.h"
 
@@ -24,45 +25,11 @@ int free_port()
     return probe.serverPort();
 }
 
-struct Exchange
-{
-    QByteArray received;
-    bool closed_by_server = false;
-};
-
-// Sends raw bytes and collects whatever comes back until the server closes or the wait ends.
-Exchange raw_exchange(int port, const QByteArray &bytes, int wait_ms = 5000)
-{
-    Exchange result;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
-    if (!socket.waitForConnected(2000))
-        return result;
-    socket.write(bytes);
-    socket.waitForBytesWritten(2000);
-    QDeadlineTimer deadline(wait_ms);
-    while (!deadline.hasExpired() && socket.state() == QAbstractSocket::ConnectedState) {
-        socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        result.received += socket.readAll();
-    }
-    result.received += socket.readAll();
-    result.closed_by_server = socket.state() != QAbstractSocket::ConnectedState;
-    return result;
-}
-
-int status_of(const QByteArray &response)
-{
-    const QList<QByteArray> parts = response.left(response.indexOf("\r\n")).split(' ');
-    return parts.size() >= 2 && parts[0] == "HTTP/1.0" ? parts[1].toInt() : 0;
-}
-
-QByteArray body_of(const QByteArray &response)
-{
-    const qsizetype end = response.indexOf("\r\n\r\n");
-    return end < 0 ? QByteArray() : response.mid(end + 4);
-}
-
 } // namespace
+
+using raw_http::body_of;
+using raw_http::Exchange;
+using raw_http::status_of;
 
 class TestSingletonServer : public QObject
 {
@@ -181,7 +148,7 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QVERIFY(start_service());
 
-        const Exchange ex = raw_exchange(m_port, request);
+        const Exchange ex = raw_http::exchange(m_port, request);
         QVERIFY2(ex.closed_by_server, ex.received.constData());
         QCOMPARE(status_of(ex.received), status);
         QCOMPARE(body_of(ex.received), body);
@@ -354,7 +321,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QVERIFY(start_service());
 
-        const Exchange ex = raw_exchange(m_port, request, 10000);
+        const Exchange ex = raw_http::exchange(m_port, request, 10000);
         QVERIFY(ex.closed_by_server);
         if (status == 0)
             QCOMPARE(ex.received, QByteArray());
@@ -370,7 +337,7 @@ private Q_SLOTS:
     void pipelined_request_is_not_served()
     {
         QVERIFY(start_service());
-        const Exchange ex = raw_exchange(
+        const Exchange ex = raw_http::exchange(
             m_port, "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nGET /active HTTP/1.1\r\n\r\n"
                     "POST /openFiles HTTP/1.1\r\nContent-Length: 5\r\n\r\na.png");
         QVERIFY(ex.closed_by_server);

@@ -4,6 +4,8 @@
 #include "core/recent_files.h"
 #include "ui/main_window.h"
 #include "ui/modules/color_picker/color_picker_module.h"
+#include "ui/modules/lua_editor/lua_editor.h"
+#include "ui/modules/panels/left_panel.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/skin/skin_manager.h"
@@ -138,24 +140,27 @@ private Q_SLOTS:
         QAction *sidebar = view->actions().at(0);
         QVERIFY(sidebar->isEnabled());
         QCOMPARE(brightest(sidebar), get_color(QStringLiteral("fg_primary")));
-        for (QAction *split : {w.split_right_action(), w.close_group_action()}) {
-            QVERIFY(!split->isEnabled());
-            QCOMPARE(brightest(split), get_color(QStringLiteral("fg_disabled")));
-        }
+        // One editor group: it can be split but not closed.
+        QVERIFY(w.split_right_action()->isEnabled());
+        QCOMPARE(brightest(w.split_right_action()), get_color(QStringLiteral("fg_primary")));
+        QVERIFY(!w.close_group_action()->isEnabled());
+        QCOMPARE(brightest(w.close_group_action()), get_color(QStringLiteral("fg_disabled")));
     }
 
     void recent_menu_follows_the_list()
     {
+        QTemporaryDir dir;
+        const QString first = write_file(dir, QStringLiteral("first.lua"), "a = 1");
+        const QString second = write_file(dir, QStringLiteral("second.lua"), "b = 2");
         MainWindow w;
         QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
         QVERIFY(!w.recent_menu()->actions().first()->isEnabled());
 
-        w.open_lua_file(QStringLiteral("/tmp/x/first.lua"));
-        w.open_lua_file(QStringLiteral("/tmp/x/second.lua"));
+        QVERIFY(w.open_lua_file(first));
+        QVERIFY(w.open_lua_file(second));
         QCOMPARE(menu_texts(w.recent_menu()),
                  (QStringList{"second.lua", "first.lua", "-", "清除列表"}));
-        QCOMPARE(w.recent_menu()->actions().first()->toolTip(),
-                 QStringLiteral("/tmp/x/second.lua"));
+        QCOMPARE(w.recent_menu()->actions().first()->toolTip(), second);
 
         w.recent_menu()->actions().last()->trigger();
         QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
@@ -298,6 +303,7 @@ private Q_SLOTS:
         // The frame alone: no module, no picker, no Lua host, no keymap yet.
         QVERIFY(!w.is_startup_complete());
         QVERIFY(!w.color_picker() && !w.picker() && !w.lua_bridge() && !w.keymap());
+        QVERIFY(!w.left_panel() && !w.editor_commands());
         QCOMPARE(w.module_stack()->count(), 0);
         QVERIFY(w.toolbar() && w.main_status_bar() && w.menuBar()->actions().size() == 4);
         app_log(LogLevel::Info, QStringLiteral("written before the log view"));
@@ -306,6 +312,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(completed.size(), 1);
         QVERIFY(w.color_picker() && w.picker() && w.lua_bridge() && w.keymap());
+        QVERIFY(w.left_panel() && w.editor_commands());
+        QTRY_VERIFY(w.left_panel()->isVisible());
+        QCOMPARE(w.left_panel()->log_panel(), w.log_view());
+        // The editors start without a page: none is built before one is needed.
+        QVERIFY(w.findChildren<LuaEditor *>().isEmpty());
         QCOMPARE(w.module_stack()->count(), 3);
         QCOMPARE(w.module_stack()->currentWidget(), w.color_picker());
         QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("written before the log view")));

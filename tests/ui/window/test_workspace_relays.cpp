@@ -4,6 +4,8 @@
 #include "core/workspace/workspace_list.h"
 #include "ui/main_window.h"
 #include "ui/modules/dialogs/settings_dialog.h"
+#include "ui/modules/lua_editor/lua_editor_widget.h"
+#include "ui/modules/panels/left_panel.h"
 #include "ui/modules/sidebar/activity_bar.h"
 #include "ui/modules/sidebar/file_explorer.h"
 #include "ui/modules/sidebar/search_panel.h"
@@ -99,8 +101,12 @@ private Q_SLOTS:
         Q_EMIT sidebar()->explorer()->tree()->itemDoubleClicked(node->child(0), 0);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened[0], (QVariantList{project("one") + "/main.lua", 0}));
-        // It went through the window's one opening command.
-        QCOMPARE(recent_files::load().value(0), project("one") + "/main.lua");
+        // The left panel opened it; files from the explorer stay off the recent list.
+        QVERIFY(m_window->left_panel());
+        LuaEditorWidget *page = m_window->left_panel()->current_editor();
+        QVERIFY(page);
+        QCOMPARE(page->file_path(), project("one") + "/main.lua");
+        QVERIFY(recent_files::load().isEmpty());
     }
 
     void search_results_open_at_their_line()

@@ -107,6 +107,7 @@ bool LuaEditor::load_file(const QString &path)
     QString text;
     QString error;
     if (!text_file::read_text(path, &text, &error)) {
+        m_last_error = error;
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Load file error: ") + error;
         return false;
@@ -128,10 +129,13 @@ bool LuaEditor::load_file(const QString &path)
 bool LuaEditor::save_file(const QString &path)
 {
     const QString target = path.isEmpty() ? m_file_path : path;
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        m_last_error = QStringLiteral("no file name");
         return false;
+    }
     QString error;
     if (!text_file::write_text(target, text(), &error)) {
+        m_last_error = error;
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Save file error: ") + error;
         return false;

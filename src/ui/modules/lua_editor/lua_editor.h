@@ -38,6 +38,8 @@ public:
     // Writes the text to `path`, or to the file path when none is given (false when neither
     // exists). On success the written path becomes the file path and the modified state clears.
     bool save_file(const QString &path = QString());
+    // Why the last load or save failed.
+    QString last_error() const { return m_last_error; }
     QString file_path() const { return m_file_path; }
     // Changes nothing but the field.
     void set_file_path(const QString &path) { m_file_path = path; }
@@ -45,7 +47,8 @@ public:
 
     LuaLexer *lua_lexer() const { return m_lexer; }
     QsciAPIs *api_words() const { return m_api; }
-    CompletionPopup *completion_popup() const { return m_popup; }
+    // Made when first shown (it is a window of its own, costly to build for every editor).
+    CompletionPopup *completion_popup();
     QColor whitespace_mark_color() const { return m_whitespace_color; }
     bool whitespace_marks_shown() const { return m_show_whitespace; }
 
@@ -132,9 +135,11 @@ private:
     void affected_lines(int *first, int *last) const;
 
     QString m_file_path;
+    QString m_last_error;
     LuaLexer *m_lexer = nullptr;
     QsciAPIs *m_api = nullptr;
     CompletionPopup *m_popup = nullptr;
+    QList<CompletionItem> m_completion_items;
     QTimer *m_completion_timer = nullptr;
     enum class PendingCompletion
     {

@@ -49,14 +49,22 @@ void LuaEditor::set_up_completion()
     if (!data.error.isEmpty())
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Failed to load completion items: ") + data.error;
-    m_popup = new CompletionPopup(this);
-    m_popup->set_items(data.items);
-    connect(m_popup, &CompletionPopup::item_selected, this, &LuaEditor::insert_completion);
+    m_completion_items = data.items;
 
     m_completion_timer = new QTimer(this);
     m_completion_timer->setSingleShot(true);
     m_completion_timer->setInterval(UPDATE_DELAY_MS);
     connect(m_completion_timer, &QTimer::timeout, this, &LuaEditor::run_completion_update);
+}
+
+CompletionPopup *LuaEditor::completion_popup()
+{
+    if (!m_popup) {
+        m_popup = new CompletionPopup(this);
+        m_popup->set_items(std::exchange(m_completion_items, {}));
+        connect(m_popup, &CompletionPopup::item_selected, this, &LuaEditor::insert_completion);
+    }
+    return m_popup;
 }
 
 // While the popup shows, the keys that work the list are its own.
@@ -106,8 +114,8 @@ void LuaEditor::run_completion_update()
     const QString prefix = current_prefix();
     if (pending == PendingCompletion::Show) {
         if (!prefix.isEmpty())
-            m_popup->show_popup(prefix);
-    } else if (pending == PendingCompletion::Refilter && m_popup->isVisible()) {
+            completion_popup()->show_popup(prefix);
+    } else if (pending == PendingCompletion::Refilter && m_popup && m_popup->isVisible()) {
         if (prefix.isEmpty())
             m_popup->hide();
         else

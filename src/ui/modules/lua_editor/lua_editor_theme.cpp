@@ -4,6 +4,7 @@
 #include "ui/skin/code_themes.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QPalette>
 #include <QTimer>
 
 namespace {
@@ -52,8 +53,13 @@ void LuaEditor::apply_theme()
     setMarginsFont(code_font);
     // The line-number margin follows the font's width.
     setMarginWidth(0, QStringLiteral("00000"));
-    setStyleSheet(
-        QStringLiteral("QsciScintilla { border: none; background: %1; }").arg(theme.background));
+    // The frame round the text (the corner between the scroll bars) takes the paper as well. A
+    // palette does that; a style sheet of the editor's own would restyle it and all its children,
+    // which costs more than the rest of an editor's set-up. The frame is off (NoFrame).
+    QPalette frame = palette();
+    frame.setColor(QPalette::Window, QColor(theme.background));
+    frame.setColor(QPalette::Base, QColor(theme.background));
+    setPalette(frame);
     restyle();
 
     // Settings made while the component was still applying the lexer can be overridden by it;

@@ -174,8 +174,8 @@ void MiniMap::start_picture()
         m_cache.build(line);
     m_picture.start(size(), m_cache.line_count(), QColor(code_theme_manager().background()).rgb(),
                     style_colors(), FALLBACK_COLOR.rgb());
-    if (!m_picture.advance(m_cache))
-        m_continue_timer.start();
+    // The slices run after this paint, so the editor beside the strip is never held up by them.
+    m_continue_timer.start();
 }
 
 void MiniMap::continue_work()

@@ -3,6 +3,7 @@
 #include "ui/modules/widgets/scrollable_tab_bar.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,7 +16,11 @@ ClosableTabWidget::ClosableTabWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_bar);
+    m_bar_row = new QHBoxLayout;
+    m_bar_row->setContentsMargins(0, 0, 0, 0);
+    m_bar_row->setSpacing(0);
+    m_bar_row->addWidget(m_bar, 1);
+    layout->addLayout(m_bar_row);
     layout->addWidget(m_stack, 1);
 
     connect(m_bar, &ScrollableTabBar::tab_clicked, this, &ClosableTabWidget::on_tab_clicked);
@@ -28,6 +33,12 @@ ClosableTabWidget::ClosableTabWidget(QWidget *parent)
             &ClosableTabWidget::revealInFinderRequested);
     connect(m_bar, &ScrollableTabBar::tab_moved, this, &ClosableTabWidget::on_tab_moved);
     apply_style();
+}
+
+void ClosableTabWidget::setCornerWidget(QWidget *widget)
+{
+    widget->setParent(this);
+    m_bar_row->addWidget(widget);
 }
 
 int ClosableTabWidget::addTab(QWidget *widget, const QString &title, CloseCallback close_callback)

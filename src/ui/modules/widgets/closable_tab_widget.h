@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QStackedWidget;
 class ScrollableTabBar;
 
@@ -37,6 +38,9 @@ public:
     void setTabText(int index, const QString &text);
     int indexOf(QWidget *widget) const;
 
+    // A widget at the right end of the tab strip's row (owned by the tab widget from now on).
+    void setCornerWidget(QWidget *widget);
+
     ScrollableTabBar *tab_bar() const { return m_bar; }
     QStackedWidget *stack() const { return m_stack; }
 
@@ -59,6 +63,7 @@ private:
     void on_tab_moved(int from, int to);
 
     ScrollableTabBar *m_bar = nullptr;
+    QHBoxLayout *m_bar_row = nullptr;
     QStackedWidget *m_stack = nullptr;
     QList<QWidget *> m_pages;
     QList<CloseCallback> m_callbacks;

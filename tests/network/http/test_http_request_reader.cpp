@@ -1,12 +1,12 @@
 #include "common/test_support.h"
-#include "network/singleton_request.h"
+#include "network/http_request_reader.h"
 
 #include <QtTest>
 
-using State = SingletonRequest::State;
-Q_DECLARE_METATYPE(SingletonRequest::State)
+using State = HttpRequestReader::State;
+Q_DECLARE_METATYPE(HttpRequestReader::State)
 
-class TestSingletonRequest : public QObject
+class TestHttpRequestReader : public QObject
 {
     Q_OBJECT
 
@@ -100,7 +100,7 @@ private Q_SLOTS:
 
         // Whole, and one byte at a time: the result must not depend on how the bytes arrive.
         for (int chunked = 0; chunked < 2; ++chunked) {
-            SingletonRequest request;
+            HttpRequestReader request;
             State got = State::READING;
             if (chunked) {
                 for (qsizetype i = 0; i < input.size() && got == State::READING; ++i)
@@ -124,20 +124,48 @@ private Q_SLOTS:
 
     void finished_request_ignores_more_bytes()
     {
-        SingletonRequest request;
+        HttpRequestReader request;
         QCOMPARE(request.feed("GET /ping HTTP/1.0\r\n\r\n"), State::COMPLETE);
         QCOMPARE(request.feed("GET /active HTTP/1.0\r\n\r\n"), State::COMPLETE);
         QCOMPARE(request.path(), QByteArray("/ping"));
     }
 
+    void target_is_kept_as_sent_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("query") << QByteArray("GET /a?b=1 HTTP/1.0\r\n\r\n") << QByteArray("/a?b=1");
+        QTest::newRow("empty query") << QByteArray("GET /a? HTTP/1.0\r\n\r\n") << QByteArray("/a?");
+        QTest::newRow("with headers") << QByteArray("POST /nLog HTTP/1.1\r\nX: y\r\n\r\n")
+                                      << QByteArray("/nLog");
+    }
+    void target_is_kept_as_sent()
+    {
+        QFETCH(QByteArray, input);
+        HttpRequestReader request;
+        QCOMPARE(request.feed(input), State::COMPLETE);
+        QTEST(request.target(), "target");
+    }
+
+    void body_limit_is_the_readers_own()
+    {
+        HttpRequestReader small(10);
+        QCOMPARE(small.feed("POST /x HTTP/1.0\r\nContent-Length: 11\r\n\r\n"), State::FAILED);
+        QCOMPARE(small.error_status(), 413);
+        HttpRequestReader large(4 * 1024 * 1024);
+        QCOMPARE(large.feed("POST /x HTTP/1.0\r\nContent-Length: 2000000\r\n\r\n"),
+                 State::READING);
+    }
+
     void headers_are_found_by_any_case()
     {
-        SingletonRequest request;
+        HttpRequestReader request;
         QCOMPARE(request.feed("GET /ping HTTP/1.0\r\nORIGIN: http://x\r\n\r\n"), State::COMPLETE);
         QVERIFY(request.has_header("Origin"));
         QVERIFY(!request.has_header("Host"));
+        QCOMPARE(request.header("origin"), QByteArray("http://x"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingletonRequest)
-#include "test_singleton_request.moc"
+QTEST_GUILESS_MAIN(TestHttpRequestReader)
+#include "test_http_request_reader.moc"

@@ -4,14 +4,20 @@
 #include <QList>
 #include <QString>
 
-// A small, strict HTTP/1.x request reader for the single-instance service. It is fed the bytes
-// of one connection as they arrive and stops at the first complete request; anything after it on
-// the same connection is ignored, since the service answers once and closes.
-class SingletonRequest
+// A small, strict HTTP/1.x request reader for the program's own little services. It is fed the
+// bytes of one connection as they arrive and stops at the first complete request; anything after
+// it on the same connection is ignored, since the services answer once and close.
+class HttpRequestReader
 {
 public:
     static constexpr qsizetype MAX_HEADER_BYTES = 16 * 1024;
-    static constexpr qsizetype MAX_BODY_BYTES = 1024 * 1024;
+    static constexpr qsizetype DEFAULT_MAX_BODY_BYTES = 1024 * 1024;
+
+    // A declared body above max_body_bytes fails the request with 413 before any of it is read.
+    explicit HttpRequestReader(qsizetype max_body_bytes = DEFAULT_MAX_BODY_BYTES)
+        : m_max_body_bytes(max_body_bytes)
+    {
+    }
 
     enum class State
     {
@@ -28,23 +34,32 @@ public:
     int error_status() const { return m_error_status; }
 
     QByteArray method() const { return m_method; }
+    // The request target as sent, query string included.
+    QByteArray target() const { return m_target; }
     // The request target without its query string.
     QByteArray path() const { return m_path; }
     QByteArray body() const { return m_body; }
     // True when the request carries the header (case-insensitive name).
     bool has_header(const QByteArray &name) const;
+    // The first value of the header (case-insensitive name), empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    // Lower-cased, in the order received.
+    QList<QByteArray> header_names() const { return m_header_names; }
 
 private:
     State fail(int status);
     bool parse_head(const QByteArray &head);
 
+    qsizetype m_max_body_bytes;
     State m_state = State::READING;
     int m_error_status = 0;
     QByteArray m_buffer;
     bool m_head_done = false;
     qsizetype m_body_length = 0;
     QByteArray m_method;
+    QByteArray m_target;
     QByteArray m_path;
     QByteArray m_body;
     QList<QByteArray> m_header_names; // lower-cased
+    QList<QByteArray> m_header_values;
 };

@@ -1,8 +1,8 @@
-#include "network/singleton_request.h"
+#include "network/http_request_reader.h"
 
 #include "network/http_head.h"
 
-SingletonRequest::State SingletonRequest::fail(int status)
+HttpRequestReader::State HttpRequestReader::fail(int status)
 {
     m_state = State::FAILED;
     m_error_status = status;
@@ -10,12 +10,18 @@ SingletonRequest::State SingletonRequest::fail(int status)
     return m_state;
 }
 
-bool SingletonRequest::has_header(const QByteArray &name) const
+bool HttpRequestReader::has_header(const QByteArray &name) const
 {
     return m_header_names.contains(name.toLower());
 }
 
-SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
+QByteArray HttpRequestReader::header(const QByteArray &name) const
+{
+    const qsizetype index = m_header_names.indexOf(name.toLower());
+    return index < 0 ? QByteArray() : m_header_values.at(index);
+}
+
+HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
 {
     if (m_state != State::READING)
         return m_state;
@@ -48,17 +54,22 @@ SingletonRequest::State SingletonRequest::feed(const QByteArray &bytes)
     return m_state;
 }
 
-bool SingletonRequest::parse_head(const QByteArray &head)
+bool HttpRequestReader::parse_head(const QByteArray &head)
 {
     http_head::Head parsed;
-    if (const int status = http_head::parse(head, MAX_BODY_BYTES, &parsed)) {
+    if (const int status = http_head::parse(head, m_max_body_bytes, &parsed)) {
         fail(status);
         return false;
     }
     m_method = parsed.method;
     m_path = parsed.path;
+    // The target as sent: a "?" with nothing after it still makes another target.
+    const qsizetype line_end = head.indexOf('\n');
+    m_target = (line_end < 0 ? head : head.left(line_end)).split(' ').value(1);
     m_body_length = parsed.body_length;
-    for (const auto &header : std::as_const(parsed.headers))
-        m_header_names.append(header.first);
+    for (const auto &[name, value] : std::as_const(parsed.headers)) {
+        m_header_names.append(name);
+        m_header_values.append(value);
+    }
     return true;
 }

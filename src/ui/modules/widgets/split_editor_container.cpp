@@ -1,0 +1,216 @@
+#include "ui/modules/widgets/split_editor_container.h"
+
+#include "ui/modules/dialogs/unsaved_questions.h"
+#include "ui/modules/lua_editor/lua_editor_widget.h"
+#include "ui/modules/widgets/closable_tab_widget.h"
+#include "ui/modules/widgets/editor_group.h"
+
+#include <QHBoxLayout>
+#include <QSplitter>
+
+SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The handles take their colour from the window's style sheet, which styles every splitter.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setHandleWidth(1);
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+    // The first group starts without a page: pages are made when something is opened.
+    add_group();
+}
+
+EditorGroup *SplitEditorContainer::add_group()
+{
+    auto *group = new EditorGroup(m_splitter);
+    connect(group, &EditorGroup::editor_modified, this, &SplitEditorContainer::editor_modified);
+    connect(group, &EditorGroup::file_opened, this, &SplitEditorContainer::file_opened);
+    connect(group, &EditorGroup::current_changed, this,
+            &SplitEditorContainer::group_current_changed);
+    connect(group, &EditorGroup::became_empty, this, &SplitEditorContainer::group_became_empty);
+    connect(group, &EditorGroup::split_requested, this, [this](EditorGroup *from) {
+        set_active(from);
+        split_right();
+    });
+    connect(group, &EditorGroup::close_group_requested, this, [this](EditorGroup *from) {
+        set_active(from);
+        close_active_group();
+    });
+    m_splitter->addWidget(group);
+    m_groups.append(group);
+    if (!m_active)
+        m_active = group;
+    update_group_flags();
+    Q_EMIT group_count_changed(group_count());
+    return group;
+}
+
+EditorGroup *SplitEditorContainer::split_right()
+{
+    if (!can_split())
+        return nullptr;
+    LuaEditorWidget *source = current_editor();
+    EditorGroup *group = add_group();
+    if (source)
+        group->open_shared(source);
+    else
+        group->new_editor();
+    set_active(group);
+    const int width = m_splitter->width() / group_count();
+    m_splitter->setSizes(QList<int>(group_count(), width));
+    return group;
+}
+
+void SplitEditorContainer::close_active_group()
+{
+    if (!can_close_group() || !m_active)
+        return;
+    EditorGroup *group = m_active;
+    if (group->has_modified_pages() && !unsaved_questions::ask_close_group(window()))
+        return;
+    // The question ran an event loop; the group may be gone or no longer closable.
+    if (m_groups.contains(group) && can_close_group())
+        remove_group(group);
+}
+
+void SplitEditorContainer::remove_group(EditorGroup *group)
+{
+    const int index = int(m_groups.indexOf(group));
+    if (index < 0 || m_groups.size() <= 1)
+        return;
+    m_groups.removeAt(index);
+    for (int i = group->count() - 1; i >= 0; --i) {
+        if (LuaEditorWidget *page = group->editor(i))
+            page->discard();
+    }
+    group->disconnect(this);
+    group->hide();
+    group->setParent(nullptr);
+    group->deleteLater();
+    if (m_active == group || !m_active)
+        m_active = m_groups.at(qMin(index, int(m_groups.size()) - 1));
+    update_group_flags();
+    Q_EMIT group_count_changed(group_count());
+    Q_EMIT current_editor_changed();
+}
+
+void SplitEditorContainer::set_active(EditorGroup *group)
+{
+    if (!group || !m_groups.contains(group))
+        return;
+    m_active = group;
+    Q_EMIT current_editor_changed();
+}
+
+void SplitEditorContainer::group_current_changed(EditorGroup *group)
+{
+    set_active(group);
+    Q_EMIT currentChanged(currentIndex());
+}
+
+void SplitEditorContainer::group_became_empty(EditorGroup *group)
+{
+    if (m_groups.size() > 1)
+        remove_group(group);
+    else
+        // The last group stays, empty; what showed its page must know the page is gone.
+        Q_EMIT current_editor_changed();
+}
+
+void SplitEditorContainer::update_group_flags()
+{
+    for (EditorGroup *group : std::as_const(m_groups)) {
+        group->set_can_split(can_split());
+        group->set_can_close(can_close_group());
+    }
+}
+
+QList<LuaEditorWidget *> SplitEditorContainer::all_editors() const
+{
+    QList<LuaEditorWidget *> pages;
+    for (const EditorGroup *group : m_groups) {
+        for (int i = 0; i < group->count(); ++i)
+            pages.append(group->editor(i));
+    }
+    return pages;
+}
+
+LuaEditorWidget *SplitEditorContainer::current_editor() const
+{
+    return m_active ? m_active->current_editor() : nullptr;
+}
+
+LuaEditorWidget *SplitEditorContainer::new_editor()
+{
+    return m_active ? m_active->new_editor() : nullptr;
+}
+
+bool SplitEditorContainer::open_file(const QString &path, QString *error)
+{
+    return m_active && m_active->open_file(path, error);
+}
+
+bool SplitEditorContainer::close_current_tab()
+{
+    return m_active && m_active->close_current_tab();
+}
+
+ClosableTabWidget *SplitEditorContainer::tabs() const
+{
+    return m_active ? m_active->tabs() : nullptr;
+}
+
+int SplitEditorContainer::count() const
+{
+    return m_active ? m_active->count() : 0;
+}
+
+QWidget *SplitEditorContainer::currentWidget() const
+{
+    return m_active ? m_active->tabs()->currentWidget() : nullptr;
+}
+
+int SplitEditorContainer::currentIndex() const
+{
+    return m_active ? m_active->tabs()->currentIndex() : -1;
+}
+
+void SplitEditorContainer::setCurrentIndex(int index)
+{
+    if (m_active)
+        m_active->tabs()->setCurrentIndex(index);
+}
+
+QWidget *SplitEditorContainer::widget(int index) const
+{
+    return m_active ? m_active->tabs()->widget(index) : nullptr;
+}
+
+int SplitEditorContainer::indexOf(QWidget *widget) const
+{
+    return m_active ? m_active->tabs()->indexOf(widget) : -1;
+}
+
+QString SplitEditorContainer::tabText(int index) const
+{
+    return m_active ? m_active->tabs()->tabText(index) : QString();
+}
+
+void SplitEditorContainer::setTabText(int index, const QString &text)
+{
+    if (m_active)
+        m_active->tabs()->setTabText(index, text);
+}
+
+int SplitEditorContainer::addTab(QWidget *widget, const QString &title)
+{
+    return m_active ? m_active->tabs()->addTab(widget, title) : -1;
+}
+
+void SplitEditorContainer::removeTab(int index)
+{
+    if (m_active)
+        m_active->tabs()->removeTab(index);
+}
