@@ -21,11 +21,13 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not depend on the font packages")
 endif()
 
-# Linked libraries come from dpkg-shlibdeps. Plugins and fonts are loaded at run time, so they are
-# named here: the SVG icon engine and image plugin (icons are SVG files), the image formats plugins
-# (WebP drops), and a CJK font for the Chinese interface.
+# Linked libraries (Qt 6, QScintilla, Lua 5.1) come from dpkg-shlibdeps. Plugins and fonts are
+# loaded at run time, so they are named here: the SVG icon engine and image plugin (icons are SVG
+# files), the image formats plugins (WebP drops), a CJK font for the Chinese interface and the
+# colour emoji font that labels toolbar and panel buttons.
 set(_depends ${_font_packages}
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei"
+    "fonts-noto-color-emoji"
     "libqt6svg6"
     "qt6-image-formats-plugins")
 list(JOIN _depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -74,6 +74,8 @@ grep -q '^Exec=qrvcolorpicker .*%F' "$desktop" || fail "Exec does not pass files
 for mime in image/png image/jpeg image/bmp text/x-lua; do
     grep -q "^MimeType=.*$mime;" "$desktop" || fail "MimeType lacks $mime"
 done
+# A GIF from the command line is ignored, and one handed to a running window would open as Lua.
+if grep -q "^MimeType=.*image/gif" "$desktop"; then fail "MimeType claims GIF files"; fi
 compgen -G "$root/usr/share/metainfo/*.metainfo.xml" >/dev/null || fail "no AppStream metadata"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$stage/appstream.log" 2>&1 ||
     { cat "$stage/appstream.log"; fail "AppStream metadata invalid"; }
@@ -102,17 +104,35 @@ image=$stage/shot.png
 cp "$root/usr/share/icons/hicolor/64x64/apps/qrvcolorpicker.png" "$image"
 
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-run() {
-    env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-        XDG_CACHE_HOME="$home/.cache" PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen \
-        "$@"
-}
 # The desktop entry's command line with %F standing for the files.
 read -r -a words <<<"${exec_line//%F/}"
+environment=(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+    XDG_CACHE_HOME="$home/.cache" PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen)
+# Every start runs under timeout, which leads a process group of its own and ends that group by
+# its deadline: the program cannot outlive the check even when the check itself is killed.
+limited() {
+    local seconds=$1
+    shift
+    env "${environment[@]}" timeout -k 5 "$seconds" "$@"
+}
+
 log=$stage/program.log
-run "${words[@]}" "$image" >"$log" 2>&1 &
+pid=
+stop_program() {
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    # timeout passes the signal on and follows it with KILL after its grace period.
+    wait "$pid" 2>/dev/null || true
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    pid=
+}
+trap stop_program EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# Started as a plain command, not through a function, so $! is timeout itself and not a subshell
+# that would die alone and leave the program running.
+env "${environment[@]}" timeout -k 5 90 "${words[@]}" "$image" >"$log" 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
 
 wait_for() {
     local pattern=$1
@@ -133,15 +153,13 @@ user_line=$(grep -n "加载 Lua 格式: 安装检查" "$log" | head -1 | cut -d:
 if grep -q "notes.txt" "$log"; then fail "a non-Lua file was taken for a script"; fi
 
 # The single-instance service answers, and a second start hands its file over and ends.
-exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'GET /ping HTTP/1.0\r\n\r\n' >&3
-grep -q PONG <&3 || fail "the running program does not answer /ping"
-exec 3<&-
-second=$(run timeout 20 "${words[@]}" "$image" 2>&1) || fail "the second start failed: $second"
+reply=$(timeout 10 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" && printf "GET /ping HTTP/1.0\r\n\r\n" >&3 && cat <&3' \
+    _ "$port" 2>&1) || true
+grep -q PONG <<<"$reply" || fail "the running program does not answer /ping: $reply"
+second=$(limited 20 "${words[@]}" "$image" 2>&1) || fail "the second start failed: $second"
 grep -q "另一个实例正在运行" <<<"$second" || fail "the second start did not hand over: $second"
 
-kill "$pid"
-wait "$pid" 2>/dev/null || true
+stop_program
 trap - EXIT
 rm -rf "$stage"
 echo "install check passed"
