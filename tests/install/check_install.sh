@@ -84,7 +84,8 @@ for size in 16 22 24 32 48 64 128 256 512; do
     file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $icon is not a ${size}px PNG"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/qrvcolorpicker.svg" ] || fail "no scalable icon"
-[ -f "$root/usr/share/man/man1/qrvcolorpicker.1" ] || fail "no manual page"
+man=$root/usr/share/man/man1/qrvcolorpicker.1.gz
+gzip -dc "$man" 2>/dev/null | grep -q '^\.TH QRVCOLORPICKER 1' || fail "no compressed manual page $man"
 
 step "start from the desktop entry with an image and a user format script"
 home=$stage/home
