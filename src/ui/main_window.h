@@ -15,8 +15,10 @@ class KeymapHandler;
 class LeftPanel;
 class LuaBridge;
 class MainStatusBar;
+class NodeDebuggerCoordinator;
 class PickerCoordinator;
 class RegionRegisterManager;
+class ScreenshotCoordinator;
 class Sidebar;
 class WorkspaceRelays;
 class MainToolBar;
@@ -82,6 +84,8 @@ public:
     LeftPanel *left_panel() const { return m_editor_panel; }
     EditorCommands *editor_commands() const { return m_editor_commands; }
     DeviceCoordinator *devices() const { return m_devices; }
+    ScreenshotCoordinator *screenshots() const { return m_screenshots; }
+    NodeDebuggerCoordinator *node_debugger() const { return m_node_debugger; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -141,6 +145,8 @@ private:
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
     DeviceCoordinator *m_devices = nullptr;
+    ScreenshotCoordinator *m_screenshots = nullptr;
+    NodeDebuggerCoordinator *m_node_debugger = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;
