@@ -1,13 +1,14 @@
 # Two commands do everything: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 CCACHE := $(shell command -v ccache 2>/dev/null)
 ifneq ($(CCACHE),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: all deps configure build run test bench asan clean
+.PHONY: all deps configure build run test bench asan install package clean
 
 all: build
 
@@ -31,6 +32,13 @@ bench: build
 		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
 		QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
 	done
+
+# DESTDIR=<folder> stages the install there.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 asan:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DQRV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_BUILD_BENCH=OFF"

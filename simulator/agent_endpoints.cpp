@@ -28,7 +28,7 @@ SimHttpResponse bad_request(const QString &message)
     return SimHttpResponse::agent(-1, message, {}, 400);
 }
 
-std::optional<QJsonObject> json_body(const SimHttpRequest &request, QString *error)
+std::optional<QJsonObject> json_body(const HttpRequestReader &request, QString *error)
 {
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parse_error);
@@ -54,7 +54,7 @@ AgentEndpoints::AgentEndpoints(SimIdentity identity, DeviceHome home, Screenshot
 {
 }
 
-void AgentEndpoints::handle(const SimHttpRequest &request, const SimResponder &respond)
+void AgentEndpoints::handle(const HttpRequestReader &request, const SimResponder &respond)
 {
     const QByteArray path = request.path();
     const bool get = request.method() == "GET";
@@ -150,7 +150,7 @@ SimHttpResponse AgentEndpoints::store(const QString &device_path, const QByteArr
                                   {{QStringLiteral("path"), m_home.device_path_of(*host)}});
 }
 
-SimHttpResponse AgentEndpoints::write_file(const SimHttpRequest &request)
+SimHttpResponse AgentEndpoints::write_file(const HttpRequestReader &request)
 {
     QString error;
     const auto object = json_body(request, &error);
@@ -181,7 +181,7 @@ SimHttpResponse AgentEndpoints::spawn(const QByteArray &code, const QByteArray &
     return SimHttpResponse::agent(SCRIPT_ERROR, error);
 }
 
-SimHttpResponse AgentEndpoints::set_lua_path(const SimHttpRequest &request)
+SimHttpResponse AgentEndpoints::set_lua_path(const HttpRequestReader &request)
 {
     QString error;
     const auto object = json_body(request, &error);
@@ -238,7 +238,7 @@ void AgentEndpoints::stop_lua(const SimResponder &respond)
     m_scripts->stop();
 }
 
-SimHttpResponse AgentEndpoints::upload(const SimHttpRequest &request)
+SimHttpResponse AgentEndpoints::upload(const HttpRequestReader &request)
 {
     QString error;
     const auto form = MultipartForm::parse(request.header("content-type"), request.body(), &error);
@@ -262,7 +262,7 @@ SimHttpResponse AgentEndpoints::upload(const SimHttpRequest &request)
     return store(target, file->content);
 }
 
-SimHttpResponse AgentEndpoints::upload_content(const SimHttpRequest &request)
+SimHttpResponse AgentEndpoints::upload_content(const HttpRequestReader &request)
 {
     const QString name = QString::fromUtf8(request.header("filename"));
     if (!plain_file_name(name))

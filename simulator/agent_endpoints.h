@@ -2,7 +2,7 @@
 
 #include "device_home.h"
 #include "screenshot_source.h"
-#include "sim_http_request.h"
+#include "network/http_request_reader.h"
 #include "sim_http_response.h"
 #include "sim_identity.h"
 
@@ -26,16 +26,16 @@ public:
     AgentEndpoints(SimIdentity identity, DeviceHome home, ScreenshotSource *screenshots,
                    ScriptHost *scripts, QObject *parent = nullptr);
 
-    void handle(const SimHttpRequest &request, const SimResponder &respond);
+    void handle(const HttpRequestReader &request, const SimResponder &respond);
 
 private:
-    SimHttpResponse write_file(const SimHttpRequest &request);
+    SimHttpResponse write_file(const HttpRequestReader &request);
     SimHttpResponse spawn(const QByteArray &code, const QByteArray &chunk_name);
-    SimHttpResponse set_lua_path(const SimHttpRequest &request);
+    SimHttpResponse set_lua_path(const HttpRequestReader &request);
     SimHttpResponse run_lua();
     void stop_lua(const SimResponder &respond);
-    SimHttpResponse upload(const SimHttpRequest &request);
-    SimHttpResponse upload_content(const SimHttpRequest &request);
+    SimHttpResponse upload(const HttpRequestReader &request);
+    SimHttpResponse upload_content(const HttpRequestReader &request);
     SimHttpResponse check_syntax(const QByteArray &code);
     SimHttpResponse snapshot();
     SimHttpResponse device_info() const;

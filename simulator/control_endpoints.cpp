@@ -36,7 +36,7 @@ ControlEndpoints::ControlEndpoints(SimFault *fault, LogStreamServer *stream, Act
 {
 }
 
-SimHttpResponse ControlEndpoints::handle(const SimHttpRequest &request)
+SimHttpResponse ControlEndpoints::handle(const HttpRequestReader &request)
 {
     const QByteArray path = request.path();
     const bool post = request.method() == "POST";
@@ -70,7 +70,7 @@ SimHttpResponse ControlEndpoints::handle(const SimHttpRequest &request)
     return SimHttpResponse::text(404, "not found\n");
 }
 
-SimHttpResponse ControlEndpoints::set_fault(const SimHttpRequest &request)
+SimHttpResponse ControlEndpoints::set_fault(const HttpRequestReader &request)
 {
     const auto object = json_object(request.body());
     if (!object)
@@ -89,7 +89,7 @@ SimHttpResponse ControlEndpoints::set_fault(const SimHttpRequest &request)
     return done();
 }
 
-SimHttpResponse ControlEndpoints::burst(const SimHttpRequest &request)
+SimHttpResponse ControlEndpoints::burst(const HttpRequestReader &request)
 {
     const auto object = json_object(request.body());
     if (!object)

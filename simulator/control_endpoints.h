@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim_fault.h"
-#include "sim_http_request.h"
+#include "network/http_request_reader.h"
 #include "sim_http_response.h"
 
 #include <functional>
@@ -18,11 +18,11 @@ public:
     ControlEndpoints(SimFault *fault, LogStreamServer *stream, ActionLog *actions,
                      ScriptHost *scripts);
 
-    SimHttpResponse handle(const SimHttpRequest &request);
+    SimHttpResponse handle(const HttpRequestReader &request);
 
 private:
-    SimHttpResponse set_fault(const SimHttpRequest &request);
-    SimHttpResponse burst(const SimHttpRequest &request);
+    SimHttpResponse set_fault(const HttpRequestReader &request);
+    SimHttpResponse burst(const HttpRequestReader &request);
     SimHttpResponse state() const;
 
     SimFault *m_fault;

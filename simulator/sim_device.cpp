@@ -72,7 +72,7 @@ SimDevice::Failure SimDevice::start(QString *error)
     m_agent = new AgentEndpoints(m_options.identity, home, m_screenshots.get(), m_scripts, this);
     m_control = std::make_unique<ControlEndpoints>(&m_fault, stream, &m_actions, m_scripts);
     m_http = new SimHttpServer(
-        [this](const SimHttpRequest &request, SimResponder respond) {
+        [this](const HttpRequestReader &request, SimResponder respond) {
             if (request.path().startsWith("/_sim/"))
                 respond(m_control->handle(request));
             else

@@ -52,7 +52,7 @@ void SimHttpConnection::on_ready_read()
     if (m_busy || m_closing)
         return;
     const auto state = m_request.feed(m_socket->readAll());
-    if (state == SimHttpRequest::State::READING && m_request.head_done() && !m_sent_continue &&
+    if (state == HttpRequestReader::State::READING && m_request.head_done() && !m_sent_continue &&
         m_request.header("expect").toLower() == "100-continue") {
         m_sent_continue = true;
         m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
@@ -63,9 +63,9 @@ void SimHttpConnection::on_ready_read()
 void SimHttpConnection::process()
 {
     const auto state = m_request.state();
-    if (state == SimHttpRequest::State::FAILED)
+    if (state == HttpRequestReader::State::FAILED)
         fail_request(m_request.error_status());
-    else if (state == SimHttpRequest::State::COMPLETE)
+    else if (state == HttpRequestReader::State::COMPLETE)
         dispatch();
 }
 
@@ -143,7 +143,7 @@ void SimHttpConnection::answer(const SimHttpResponse &response)
     m_sent_continue = false;
     m_deadline->start(m_read_timeout_ms);
     m_request.next();
-    if (m_request.state() != SimHttpRequest::State::READING)
+    if (m_request.state() != HttpRequestReader::State::READING)
         process();
     else if (m_socket->bytesAvailable() > 0)
         on_ready_read();

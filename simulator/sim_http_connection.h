@@ -1,7 +1,7 @@
 #pragma once
 
+#include "network/http_request_reader.h"
 #include "sim_fault.h"
-#include "sim_http_request.h"
 #include "sim_http_response.h"
 
 #include <QObject>
@@ -17,7 +17,7 @@ class SimHttpConnection : public QObject
     Q_OBJECT
 
 public:
-    using Handler = std::function<void(const SimHttpRequest &, SimResponder)>;
+    using Handler = std::function<void(const HttpRequestReader &, SimResponder)>;
     using FaultSource = std::function<SimFault()>;
 
     // A request must arrive whole within the read time-out; an idle keep-alive connection is
@@ -43,7 +43,8 @@ private:
     Handler m_handler;
     FaultSource m_faults;
     int m_read_timeout_ms;
-    SimHttpRequest m_request;
+    // Uploads of whole scripts and images are far larger than the program's own services take.
+    HttpRequestReader m_request{64 * 1024 * 1024, 32 * 1024};
     bool m_busy = false;
     bool m_closing = false;
     bool m_sent_continue = false;

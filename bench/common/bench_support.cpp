@@ -1,6 +1,8 @@
 #include "common/bench_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +24,23 @@ double thread_cpu_ms()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+Cost measure(const std::function<void()> &work)
+{
+    const double cpu = thread_cpu_ms();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu};
+}
+
+std::unique_ptr<QTemporaryDir> isolate_home()
+{
+    auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->path() + QStringLiteral("/.config")));
+    return home;
 }
 
 double median_ms(const std::function<void()> &fn, int runs, int warmup)

@@ -1,22 +1,35 @@
 #pragma once
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 // Small helpers shared by the benchmarks: repeated timing and the RESULT line scripts read.
 namespace bench {
 
+// The calling thread's processor time so far: steadier than elapsed time on a shared machine.
+double thread_cpu_ms();
+
+// What one run of some work cost: elapsed time and the calling thread's processor time.
+struct Cost
+{
+    double ms = 0;
+    double cpu_ms = 0;
+};
+Cost measure(const std::function<void()> &work);
+
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder, so settings and project lists
+// written during the run never reach the user's; the folder goes with the returned object.
+std::unique_ptr<QTemporaryDir> isolate_home();
+
 // Runs fn `runs` times after `warmup` untimed runs; answers the median in milliseconds.
 double median_ms(const std::function<void()> &fn, int runs, int warmup = 2);
 
 double median(std::vector<double> values);
-
-// The calling thread's processor time in milliseconds: steadier than elapsed time on a machine
-// shared with other work.
-double thread_cpu_ms();
 
 // The median of one field over a list of measurements.
 template <typename Run> double median_of(const std::vector<Run> &runs, double Run::*field)

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -39,29 +38,13 @@ QStringList make_folder(const QString &folder)
     return names;
 }
 
-struct Cost
-{
-    double ms = 0;     // elapsed
-    double cpu_ms = 0; // this thread's processor time
-};
-
-// Times `work` from its start until it has painted.
-template <typename Work> Cost measure(Work work)
-{
-    const double cpu = bench::thread_cpu_ms();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return {double(timer.nsecsElapsed()) / 1e6, bench::thread_cpu_ms() - cpu};
-}
-
 void settle()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }
 
-Cost expand_in_explorer(const QString &project)
+bench::Cost expand_in_explorer(const QString &project)
 {
     FileExplorer explorer;
     explorer.resize(TREE_SIZE);
@@ -72,7 +55,7 @@ Cost expand_in_explorer(const QString &project)
     settle();
     QTreeWidgetItem *big = root->child(0);
     QTreeWidget *tree = explorer.tree();
-    const Cost cost = measure([&] {
+    const bench::Cost cost = bench::measure([&] {
         big->setExpanded(true);
         tree->viewport()->repaint();
     });
@@ -80,7 +63,7 @@ Cost expand_in_explorer(const QString &project)
     return cost;
 }
 
-Cost expand_in_bare_tree(const QStringList &names)
+bench::Cost expand_in_bare_tree(const QStringList &names)
 {
     QTreeWidget tree;
     tree.resize(TREE_SIZE);
@@ -89,7 +72,7 @@ Cost expand_in_bare_tree(const QStringList &names)
     auto *big = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("big")});
     big->addChild(new QTreeWidgetItem);
     settle();
-    return measure([&] {
+    return bench::measure([&] {
         qDeleteAll(big->takeChildren());
         QList<QTreeWidgetItem *> children;
         children.reserve(names.size());
@@ -106,9 +89,7 @@ Cost expand_in_bare_tree(const QStringList &names)
 int main(int argc, char *argv[])
 {
     // workspaces.json and the settings go to a home of the benchmark's own.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const auto home = bench::isolate_home();
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
@@ -117,16 +98,16 @@ int main(int argc, char *argv[])
 
     expand_in_explorer(project); // warm the file cache and the icons
     expand_in_bare_tree(names);
-    std::vector<Cost> explorer, bare;
+    std::vector<bench::Cost> explorer, bare;
     for (int i = 0; i < RUNS; ++i) {
         bare.push_back(expand_in_bare_tree(names));
         explorer.push_back(expand_in_explorer(project));
     }
-    const double e = bench::median_of(explorer, &Cost::cpu_ms),
-                 b = bench::median_of(bare, &Cost::cpu_ms);
+    const double e = bench::median_of(explorer, &bench::Cost::cpu_ms),
+                 b = bench::median_of(bare, &bench::Cost::cpu_ms);
     std::printf("explorer_expand: %d files; processor time median: explorer %.1f ms, bare tree "
                 "%.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
-                FILES, e, b, bench::median_of(explorer, &Cost::ms),
-                bench::median_of(bare, &Cost::ms));
+                FILES, e, b, bench::median_of(explorer, &bench::Cost::ms),
+                bench::median_of(bare, &bench::Cost::ms));
     return bench::report_ratio(QStringLiteral("explorer_expand"), e / b, 1.5) ? 0 : 1;
 }

@@ -15,10 +15,7 @@
 #include "ui/modules/panels/log_text_view.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -62,11 +59,7 @@ std::vector<Line> make_lines()
     return lines;
 }
 
-struct Cost
-{
-    double ms = 0;
-    double cpu_ms = 0;
-};
+using bench::Cost;
 
 // Hands the lines over chunk by chunk, one turn of the event loop each, then lets `drained`
 // say when everything is in and has the view paint once more.
@@ -74,20 +67,18 @@ Cost ingest(const std::vector<Line> &lines, const std::function<void(const Line 
             const std::function<void()> &end_chunk, const std::function<bool()> &drained,
             QWidget *viewport)
 {
-    const double cpu = bench::thread_cpu_ms();
-    QElapsedTimer timer;
-    timer.start();
-    for (size_t start = 0; start < lines.size(); start += CHUNK) {
-        const size_t end = qMin(lines.size(), start + CHUNK);
-        for (size_t i = start; i < end; ++i)
-            add_line(lines[i]);
-        end_chunk();
-        QApplication::processEvents();
-    }
-    while (!drained())
-        QApplication::processEvents();
-    viewport->repaint();
-    return {double(timer.nsecsElapsed()) / 1e6, bench::thread_cpu_ms() - cpu};
+    return bench::measure([&] {
+        for (size_t start = 0; start < lines.size(); start += CHUNK) {
+            const size_t end = qMin(lines.size(), start + CHUNK);
+            for (size_t i = start; i < end; ++i)
+                add_line(lines[i]);
+            end_chunk();
+            QApplication::processEvents();
+        }
+        while (!drained())
+            QApplication::processEvents();
+        viewport->repaint();
+    });
 }
 
 Cost through_panel(const std::vector<Line> &lines, SyslogClient &stream, NLogServer &server)
@@ -140,9 +131,7 @@ Cost through_bare_view_by_line(const std::vector<Line> &lines)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const auto home = bench::isolate_home();
     QApplication app(argc, argv);
     // Neither service is started: the panel only reads their state.
     SyslogClient stream;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
 QString &override_dir()
@@ -47,6 +48,18 @@ QString icons_dir()
 QString fonts_dir()
 {
     return assets_dir() + QStringLiteral("/fonts");
+}
+
+QString user_data_dir()
+{
+    // The generic data folder rather than AppDataLocation, which would add the organisation.
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return root.isEmpty() ? QString() : root + QStringLiteral("/QRVColorPicker");
+}
+QString user_scripts_dir()
+{
+    const QString data = user_data_dir();
+    return data.isEmpty() ? QString() : data + QStringLiteral("/scripts");
 }
 
 QString icon_path(const QString &file_name)

@@ -122,11 +122,13 @@ LuaCustomFormat::LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime)
     // what the script returns does not matter.
     QString error;
     QVariant table;
-    if (auto loaded = m_runtime.load_custom_format(path, &error))
+    if (auto loaded = m_runtime.load_custom_format(path, &error)) {
         table = QVariant::fromValue(*loaded);
-    else
+    } else {
+        m_load_error = error.isEmpty() ? QStringLiteral("未知错误") : error;
         app_log(LogLevel::Error,
                 QStringLiteral("加载格式失败 ") + path + QStringLiteral(": ") + error);
+    }
 
     const QVariant name = field(table, "name");
     m_name = is_text(name) ? name.toString() : QFileInfo(path).completeBaseName();

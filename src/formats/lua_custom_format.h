@@ -19,6 +19,8 @@ public:
     LuaCustomFormat(const QString &path, LuaScriptRuntime &runtime);
 
     QString file() const { return m_file; }
+    // Why the file did not run to a table; empty when it did.
+    QString load_error() const { return m_load_error; }
     const QList<LuaScriptRule> &lua_rules() const { return m_rules; }
 
     QString name() const override { return m_name; }
@@ -43,6 +45,7 @@ private:
 
     LuaScriptRuntime &m_runtime;
     QString m_file;
+    QString m_load_error;
     QString m_name;
     QString m_description;
     QList<SettingRule> m_settings;

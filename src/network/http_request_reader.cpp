@@ -21,24 +21,58 @@ QByteArray HttpRequestReader::header(const QByteArray &name) const
     return index < 0 ? QByteArray() : m_header_values.at(index);
 }
 
+bool HttpRequestReader::keep_alive() const
+{
+    const QByteArray connection = header("connection").toLower();
+    if (m_version == "HTTP/1.0")
+        return connection.contains("keep-alive");
+    return !connection.contains("close");
+}
+
 HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
 {
     if (m_state != State::READING)
         return m_state;
     m_buffer.append(bytes);
+    return parse();
+}
 
+HttpRequestReader::State HttpRequestReader::next()
+{
+    if (m_state == State::FAILED)
+        return m_state;
+    m_state = State::READING;
+    m_head_done = false;
+    m_scanned = 0;
+    m_body_length = 0;
+    m_method.clear();
+    m_target.clear();
+    m_path.clear();
+    m_query.clear();
+    m_version.clear();
+    m_body.clear();
+    m_header_names.clear();
+    m_header_values.clear();
+    return parse();
+}
+
+HttpRequestReader::State HttpRequestReader::parse()
+{
     if (!m_head_done) {
-        // Search only the new bytes (and the three before them), so a byte-by-byte sender costs
-        // linear time.
-        const qsizetype from = qMax<qsizetype>(0, m_buffer.size() - bytes.size() - 3);
+        // Blank lines before a request are allowed and skipped.
+        while (m_buffer.startsWith("\r\n") || m_buffer.startsWith('\n'))
+            m_buffer.remove(0, m_buffer.startsWith('\n') ? 1 : 2);
+        // Search only bytes not searched before, so a byte-by-byte sender costs linear time.
+        const qsizetype from = qMax<qsizetype>(0, m_scanned - 3);
         qsizetype sep = 0;
         const qsizetype end = http_head::find_end(m_buffer, from, &sep);
         if (end < 0) {
-            if (m_buffer.size() > MAX_HEADER_BYTES)
+            m_scanned = m_buffer.size();
+            if (m_buffer.size() > m_max_header_bytes)
                 return fail(431);
             return m_state;
         }
-        if (end > MAX_HEADER_BYTES)
+        if (end > m_max_header_bytes)
             return fail(431);
         if (!parse_head(m_buffer.left(end)))
             return m_state;
@@ -48,7 +82,7 @@ HttpRequestReader::State HttpRequestReader::feed(const QByteArray &bytes)
 
     if (m_buffer.size() >= m_body_length) {
         m_body = m_buffer.left(m_body_length);
-        m_buffer.clear();
+        m_buffer.remove(0, m_body_length);
         m_state = State::COMPLETE;
     }
     return m_state;
@@ -63,6 +97,8 @@ bool HttpRequestReader::parse_head(const QByteArray &head)
     }
     m_method = parsed.method;
     m_path = parsed.path;
+    m_query = parsed.query;
+    m_version = parsed.version;
     // The target as sent: a "?" with nothing after it still makes another target.
     const qsizetype line_end = head.indexOf('\n');
     m_target = (line_end < 0 ? head : head.left(line_end)).split(' ').value(1);

@@ -26,6 +26,8 @@ void configure(QApplication &app)
     Q_UNUSED(app);
     QApplication::setApplicationName(QStringLiteral("QRVColorPicker"));
     QApplication::setOrganizationName(QStringLiteral("Quorvia"));
+    // Wayland compositors and X11 task bars match the window to the installed desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("qrvcolorpicker"));
     QApplication::setStyle(new AppStyle);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/script_coordinator.h"
+#include "ui/window/screenshot_coordinator.h"
 #include "ui/window/workspace_relays.h"
 
 #include <QApplication>
@@ -199,6 +200,14 @@ void MainWindow::connect_signals()
     m_devices = new DeviceCoordinator(this, m_toolbar, m_status_bar, m_logs);
     connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
             &DeviceCoordinator::open_devices_dialog);
+    m_screenshots = new ScreenshotCoordinator(this, [this] {
+        complete_startup();
+        return m_color_picker;
+    });
+    connect(m_toolbar, &MainToolBar::screenshot_clicked, m_screenshots,
+            &ScreenshotCoordinator::take_screenshot);
+    connect(m_screenshots, &ScreenshotCoordinator::picker_page_requested, this,
+            [this] { m_module_stack->setCurrentIndex(0); });
 }
 
 void MainWindow::connect_module_signals()

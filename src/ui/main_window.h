@@ -18,10 +18,12 @@ class NLogServer;
 class LeftPanel;
 class LuaBridge;
 class MainStatusBar;
+class NodeDebuggerCoordinator;
 class PickerCoordinator;
 class RegionRegisterManager;
 class ScriptCoordinator;
 class ScriptRunner;
+class ScreenshotCoordinator;
 class Sidebar;
 class WorkspaceRelays;
 class MainToolBar;
@@ -92,6 +94,8 @@ public:
     // The nLog server when the "injection" log mode started it, else null.
     NLogServer *nlog_server() const;
     ScriptRunner &script_runner() const;
+    ScreenshotCoordinator *screenshots() const { return m_screenshots; }
+    NodeDebuggerCoordinator *node_debugger() const { return m_node_debugger; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -153,6 +157,8 @@ private:
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
     DeviceCoordinator *m_devices = nullptr;
+    ScreenshotCoordinator *m_screenshots = nullptr;
+    NodeDebuggerCoordinator *m_node_debugger = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;

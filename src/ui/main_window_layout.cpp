@@ -10,6 +10,7 @@
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/log_coordinator.h"
+#include "ui/window/node_debugger_coordinator.h"
 
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -78,8 +79,9 @@ void MainWindow::build_modules()
 
     m_color_picker = new ColorPickerModule(m_module_stack);
     m_module_stack->addWidget(m_color_picker);
-    m_module_stack->addWidget(
-        new PlaceholderPane(QStringLiteral("NodeDebuggerModule"), m_module_stack));
+    // The node debugger is made the first time its page is shown.
+    m_node_debugger = new NodeDebuggerCoordinator(this, m_editor_panel);
+    m_module_stack->addWidget(m_node_debugger->make_page(m_module_stack));
     m_module_stack->addWidget(new PlaceholderPane(QString(), m_module_stack));
     // An explicit minimum overrides the pages' own, and the picker needs more than 400 for its
     // two columns; below that the splitter would clip the picker's right-hand column.

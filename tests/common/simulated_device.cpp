@@ -105,7 +105,10 @@ bool SimulatedDevice::start_at(const QString &address, const QStringList &argume
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(program_path());
-    m_process->setArguments(QStringList{QStringLiteral("--address"), address} + arguments);
+    // A test that dies without tidying up closes the pipe, and the device goes with it.
+    m_process->setArguments(QStringList{QStringLiteral("--address"), address,
+                                        QStringLiteral("--exit-on-stdin-close")} +
+                            arguments);
     m_process->start();
     if (!m_process->waitForStarted(READY_TIMEOUT_MS)) {
         m_error =

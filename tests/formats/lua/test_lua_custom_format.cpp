@@ -18,6 +18,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 // Loading format scripts: settings parsing, broken files, makers and discovery.
 class TestLuaCustomFormat : public QObject
 {
@@ -376,6 +381,120 @@ private Q_SLOTS:
             [&] { return lua_format_discovery::discover(m_dir->path() + "/none", *m_runtime); });
         QCOMPARE(manager.get_names(), (QStringList{"X, Y, Color", "VYK-Bin-Dict"}));
         QCOMPARE(manager.current()->name(), QStringLiteral("X, Y, Color"));
+    }
+
+    // The user's folder after the shipped one. Files are given as name → content; the content
+    // "<dir>" makes a folder, "<fifo>" a named pipe, "<unreadable>" a script nobody may read.
+    void user_folder_data()
+    {
+        QTest::addColumn<QVariantMap>("files");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("descriptions");
+        QTest::addColumn<QStringList>("skipped");
+
+        const QStringList shipped_only{"Alpha", "Beta"};
+        const QStringList shipped_descriptions{"shipped a", "shipped b"};
+        QTest::newRow("missing") << QVariantMap{{"<missing>", ""}} << shipped_only
+                                 << shipped_descriptions << QStringList();
+        QTest::newRow("empty") << QVariantMap() << shipped_only << shipped_descriptions
+                               << QStringList();
+        QTest::newRow("non-Lua files") << QVariantMap{{"notes.txt", "return {name = 'Notes'}"},
+                                                      {"c.lua.bak", "return {name = 'Backup'}"},
+                                                      {"folder.lua", "<dir>"}}
+                                       << shipped_only << shipped_descriptions << QStringList();
+        QTest::newRow("broken scripts")
+            << QVariantMap{{"syntax.lua", "return {"},
+                           {"raises.lua", "error('user format broke')"},
+                           {"number.lua", "return 42"},
+                           {"endless.lua", "while true do end"},
+                           {"silent.lua", "error()"}}
+            << shipped_only << shipped_descriptions
+            << QStringList{"endless.lua", "number.lua", "raises.lua", "silent.lua", "syntax.lua"};
+        QTest::newRow("added after the shipped ones")
+            << QVariantMap{{"0.lua", "return {name = 'Zero', description = 'mine'}"},
+                           {"c.lua", "return {name = 'Gamma', description = 'mine too'}"}}
+            << QStringList{"Alpha", "Beta", "Zero", "Gamma"}
+            << QStringList{"shipped a", "shipped b", "mine", "mine too"} << QStringList();
+        QTest::newRow("same file name replaces in place")
+            << QVariantMap{{"a.lua", "return {name = 'Mine', description = 'user a'}"}}
+            << QStringList{"Mine", "Beta"} << QStringList{"user a", "shipped b"} << QStringList();
+        QTest::newRow("broken same file name keeps the shipped one")
+            << QVariantMap{{"a.lua", "return {"}} << shipped_only << shipped_descriptions
+            << QStringList{"a.lua"};
+        QTest::newRow("same format name replaces in place")
+            << QVariantMap{{"z.lua", "return {name = 'Alpha', description = 'user z'}"}}
+            << shipped_only << QStringList{"user z", "shipped b"} << QStringList();
+#ifdef Q_OS_UNIX
+        QTest::newRow("named pipe") << QVariantMap{{"pipe.lua", "<fifo>"}} << shipped_only
+                                    << shipped_descriptions << QStringList();
+        if (::geteuid() != 0) {
+            QTest::newRow("unreadable script")
+                << QVariantMap{{"c.lua", "<unreadable>"}, {"d.lua", "return {name = 'Delta'}"}}
+                << QStringList{"Alpha", "Beta", "Delta"}
+                << QStringList{"shipped a", "shipped b", "Delta"} << QStringList{"c.lua"};
+        }
+#endif
+    }
+
+    void user_folder()
+    {
+        QFETCH(QVariantMap, files);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, descriptions);
+        QFETCH(QStringList, skipped);
+        const QString shipped = m_dir->path() + QStringLiteral("/shipped");
+        write("a.lua", "shipped_a_ran = true return {name = 'Alpha', description = 'shipped a'}",
+              shipped);
+        write("b.lua", "return {name = 'Beta', description = 'shipped b'}", shipped);
+        const QString user = m_dir->path() + QStringLiteral("/user");
+        if (!files.contains(QStringLiteral("<missing>")))
+            QDir().mkpath(user);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            const QString path = user + QLatin1Char('/') + it.key();
+            const QByteArray content = it.value().toByteArray();
+            if (it.key() == QLatin1String("<missing>"))
+                continue;
+            if (content == "<dir>") {
+                QDir().mkpath(path);
+            } else if (content == "<fifo>") {
+#ifdef Q_OS_UNIX
+                QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+            } else if (content == "<unreadable>") {
+                write(it.key(), "return {name = 'Unreadable'}", user);
+                QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            } else {
+                write(it.key(), content, user);
+            }
+        }
+        for (const QString &name : skipped)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("跳过用户格式 .*/user/") +
+                                                    QRegularExpression::escape(name)));
+        m_runtime->execute(QStringLiteral("shipped_a_ran = nil"));
+
+        FormatManager manager;
+        manager.discover([&] { return lua_format_discovery::discover(shipped, user, *m_runtime); });
+        QCOMPARE(manager.get_names(), names);
+        QStringList found;
+        for (const auto &format : manager.get_all())
+            found << format->description();
+        QCOMPARE(found, descriptions);
+        // A shipped script shadowed by a working user script of its file name never runs.
+        const bool shadowed = names.first() != QLatin1String("Alpha");
+        QCOMPARE(m_runtime->execute(QStringLiteral("return shipped_a_ran == true")),
+                 QVariant(!shadowed));
+        QCOMPARE(m_runtime->execute(QStringLiteral("return 'usable'")),
+                 QVariant(QStringLiteral("usable")));
+    }
+
+    void user_folder_that_is_the_shipped_one_loads_once()
+    {
+        const QString dir = m_dir->path() + QStringLiteral("/formats");
+        write("a.lua", "return {name = 'Only'}", dir);
+        const QList<FormatManager::FormatPtr> found =
+            lua_format_discovery::discover(dir, dir + QStringLiteral("/."), *m_runtime);
+        QCOMPARE(found.size(), 1);
     }
 
     void shipped_formats_are_discovered()

@@ -130,6 +130,42 @@ private Q_SLOTS:
         QCOMPARE(request.path(), QByteArray("/ping"));
     }
 
+    void keep_alive_reads_the_requests_in_order()
+    {
+        HttpRequestReader request;
+        // Two pipelined requests, a blank line between them, the second split across reads.
+        QCOMPARE(request.feed("POST /a?x=1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc\r\nGET /b H"),
+                 State::COMPLETE);
+        QCOMPARE(request.body(), QByteArray("abc"));
+        QCOMPARE(request.query(), QByteArray("x=1"));
+        QVERIFY(request.keep_alive());
+        QCOMPARE(request.next(), State::READING);
+        QVERIFY(!request.is_empty());
+        QCOMPARE(request.feed("TTP/1.1\r\nConnection: close\r\n\r\n"), State::COMPLETE);
+        QCOMPARE(request.path(), QByteArray("/b"));
+        QVERIFY(request.body().isEmpty());
+        QVERIFY(!request.keep_alive());
+        QCOMPARE(request.next(), State::READING);
+        QVERIFY(request.is_empty());
+    }
+
+    void keep_alive_follows_the_version_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("1.1 default") << QByteArray("GET / HTTP/1.1\r\n\r\n") << true;
+        QTest::newRow("1.0 default") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
+        QTest::newRow("1.0 asks") << QByteArray("GET / HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n")
+                                  << true;
+    }
+    void keep_alive_follows_the_version()
+    {
+        QFETCH(QByteArray, head);
+        HttpRequestReader request;
+        QCOMPARE(request.feed(head), State::COMPLETE);
+        QTEST(request.keep_alive(), "keep");
+    }
+
     void target_is_kept_as_sent_data()
     {
         QTest::addColumn<QByteArray>("input");

@@ -45,6 +45,8 @@ public:
     bool save_image(const QString &path) const;
 
     QString file_path() const { return m_file_path; }
+    // The file the image was saved to after it came from elsewhere (a device screenshot).
+    void set_file_path(const QString &path) { m_file_path = path; }
     bool has_image() const { return !m_image.isNull(); }
     QImage image() const { return m_image; }
     QSize get_image_size() const;

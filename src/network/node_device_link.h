@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/node_tree/node_tree.h"
+
+#include <QImage>
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+
+namespace node_bridge {
+struct Read;
+}
+
+// The node debugger's side of the device link. A refresh runs its steps in order on a worker
+// thread: the screenshot, the tree chunk, a short pause for the device to write the file, the
+// bridge read and the parse; what it finds comes back to the owner's thread as signals. Node
+// actions are chunks sent one after another on a second worker, so a slow device never blocks
+// the caller.
+class NodeDeviceLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Timing
+    {
+        int pause_ms = 500;
+        int bridge_timeout_ms = 10000;
+    };
+
+    explicit NodeDeviceLink(QObject *parent = nullptr);
+    // Waits for the step under way (each is bounded by its time-out); later steps and queued
+    // actions are dropped.
+    ~NodeDeviceLink() override;
+
+    void set_timing(const Timing &timing) { m_timing = timing; }
+
+    // Starts a refresh of the connected device; false when none is connected or a refresh is
+    // already running.
+    bool refresh();
+    bool is_refreshing() const { return m_refreshing; }
+    // Sends one action chunk behind those sent before; false when no device is connected.
+    bool act(const QString &chunk);
+
+    // Turns a finished bridge read into a tree, or into the status text of its failure.
+    static bool evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status);
+
+    static const QString FETCHING;
+    static const QString SPAWN_FAILED;
+
+Q_SIGNALS:
+    // The refresh's screenshot came and decoded.
+    void screenshot_fetched(const QImage &image);
+    // The refresh ended: with a tree when `loaded`, else the status says why.
+    void refresh_finished(bool loaded, const QString &status, const NodeTree &tree);
+    // An action's chunk was answered (or failed); nothing shows it to the user.
+    void action_done(const QString &chunk, bool success);
+
+private:
+    void run_refresh(const QString &ip);
+    // Sleeps up to `ms`, less when the link is going; false when it is.
+    bool pause(int ms) const;
+
+    Timing m_timing;
+    bool m_refreshing = false;
+    std::atomic_bool m_closing{false};
+    QThreadPool m_refresh_worker;
+    QThreadPool m_action_worker;
+};
