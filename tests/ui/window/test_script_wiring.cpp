@@ -77,18 +77,6 @@ bool store_holds(const LogStore &store, const QString &text)
     return false;
 }
 
-// What the simulator's /encript does to a script, undone.
-QByteArray unscramble(const QByteArray &reply)
-{
-    const QByteArray head = QByteArrayLiteral("QRVSIM-NOT-ENCRYPTED\n");
-    if (!reply.startsWith(head))
-        return {};
-    QByteArray bytes = QByteArray::fromBase64(reply.mid(head.size()).trimmed());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(uchar(bytes[i]) ^ uchar((0x5A + 13 * i) % 256));
-    return bytes;
-}
-
 } // namespace
 
 class TestScriptWiring : public QObject
@@ -330,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes != script.toUtf8());
-        QCOMPARE(unscramble(bytes), script.toUtf8());
+        QCOMPARE(SimulatedDevice::unscramble(bytes), script.toUtf8());
         QVERIFY(log().contains(QStringLiteral("✓ 加密成功！文件保存到: ") + written));
     }
 
