@@ -7,6 +7,8 @@
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/image_panel.h"
 
+#include <QFileInfo>
+
 ScreenshotCoordinator::ScreenshotCoordinator(QObject *parent,
                                              std::function<ColorPickerModule *()> picker)
     : QObject(parent), m_picker(std::move(picker))
@@ -50,5 +52,5 @@ void ScreenshotCoordinator::save_if_wanted(const QByteArray &data, ColorPickerMo
     }
     if (ImagePanel *panel = picker->get_current_image_panel())
         panel->set_file_path(saved.path);
-    app_log(LogLevel::Success, QStringLiteral("截图已保存: ") + saved.path);
+    app_log(LogLevel::Success, QStringLiteral("截图已保存: ") + QFileInfo(saved.path).fileName());
 }

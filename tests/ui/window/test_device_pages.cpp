@@ -18,6 +18,8 @@
 #include "ui/window/device_coordinator.h"
 #include "ui/window/node_debugger_coordinator.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -143,7 +145,13 @@ private Q_SLOTS:
         }
         QCOMPARE(QFileInfo(panel->file_path()).dir().absolutePath(), QDir(folder).absolutePath());
         QVERIFY(names.contains(QFileInfo(panel->file_path()).fileName()));
-        QVERIFY2(log().contains(QStringLiteral("截图已保存: ")), qPrintable(log()));
+        // The log names the file, not the folder.
+        const QString saved_line =
+            QStringLiteral("截图已保存: ") + QFileInfo(panel->file_path()).fileName();
+        const QStringList lines = log().split(QLatin1Char('\n'));
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&](const QString &line) { return line.endsWith(saved_line); }),
+                 qPrintable(log()));
     }
 
     void screenshot_failures_are_logged()
