@@ -17,6 +17,15 @@ namespace {
 // Lines are written this many at a time; the clock is read after each slice.
 constexpr int CLOCK_STRIDE = 256;
 
+// The characters a text cursor turns into a block break (line breaks, the paragraph separator
+// and the two frame marks), and the line separator, which would break the line inside its
+// block: each starts a new line of the log.
+bool starts_block(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+           c == QChar::LineSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
 // A block's user state: its level (plus one, so that -1 stays "none") and the length of its
 // time stamp.
 int block_state(int level, int stamp_length)
@@ -160,8 +169,7 @@ bool LogTextView::write_some(int budget_ms)
             text += line.message;
             for (qsizetype i = message_start; i < text.size(); ++i) {
                 const QChar c = text.at(i);
-                if (c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
-                    c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+                if (starts_block(c)) {
                     text[i] = QChar::ParagraphSeparator;
                     states.push_back(block_state(level, 0));
                 }

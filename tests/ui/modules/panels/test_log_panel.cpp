@@ -247,6 +247,26 @@ private Q_SLOTS:
         set_theme(before);
     }
 
+    // Whatever breaks a message into lines, each line keeps its own message's colour.
+    void line_breaks_of_every_kind_keep_the_colours_in_step()
+    {
+        auto panel = make_panel();
+        panel->log(QStringLiteral("before"), QStringLiteral("success"));
+        panel->log(QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0xFDD0) +
+                       QStringLiteral("c\rd"),
+                   QStringLiteral("error"));
+        panel->log(QStringLiteral("after"), QStringLiteral("warn"));
+        panel->shown_text();
+        QTextDocument *document = panel->text_view()->document();
+        QCOMPARE(document->blockCount(), 6);
+        QCOMPARE(colour_at(panel->text_view(), 0), get_qcolor(QStringLiteral("log_success")));
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(colour_at(panel->text_view(), document->findBlockByNumber(n).position()),
+                     get_qcolor(QStringLiteral("log_error")));
+        QCOMPARE(colour_at(panel->text_view(), document->lastBlock().position()),
+                 get_qcolor(QStringLiteral("log_warn")));
+    }
+
     void auto_scroll_follows_its_button()
     {
         auto panel = make_panel();
