@@ -1,4 +1,5 @@
 #include "core/file_routing.h"
+#include "core/script_runner.h"
 #include "network/network_services.h"
 #include "network/singleton_server.h"
 #include "ui/application_setup.h"
@@ -8,6 +9,10 @@
 #include <QApplication>
 
 #include <cstdio>
+
+namespace {
+constexpr int SCRIPT_STOP_WAIT_MS = 3000;
+}
 
 int main(int argc, char *argv[])
 {
@@ -44,6 +49,8 @@ int main(int argc, char *argv[])
 
     const int code = app.exec();
     singleton.stop();
+    // The stop the window sent as it closed gets a moment to reach the device.
+    finish_script_runner(SCRIPT_STOP_WAIT_MS);
     stop_network_services();
     return code;
 }

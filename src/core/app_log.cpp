@@ -23,6 +23,8 @@ QString log_level_name(LogLevel level)
         return QStringLiteral("warn");
     case LogLevel::Error:
         return QStringLiteral("error");
+    case LogLevel::Debug:
+        return QStringLiteral("debug");
     }
     return QStringLiteral("info");
 }
@@ -35,6 +37,8 @@ void app_log(LogLevel level, const QString &text)
     }
     if (level == LogLevel::Error || level == LogLevel::Warn)
         qCWarning(lcAppLog).noquote() << text;
+    else if (level == LogLevel::Debug)
+        qCDebug(lcAppLog).noquote() << text;
     else
         qCInfo(lcAppLog).noquote() << text;
 }

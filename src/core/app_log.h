@@ -11,7 +11,8 @@ enum class LogLevel
     Info,
     Success,
     Warn,
-    Error
+    Error,
+    Debug
 };
 
 using AppLogHandler = std::function<void(LogLevel, const QString &)>;

@@ -49,6 +49,8 @@ public:
     bool connect_to(const QString &ip, int port = DeviceInfo::DEFAULT_PORT);
     void disconnect();
     bool is_connected() const { return m_connected.load(); }
+    // Ends the calls in flight at once and every later one (for the end of the process).
+    void cancel_calls() { m_closing.store(true); }
     std::optional<DeviceInfo> device() const;
     // "http://ip:port", empty when no device was ever given.
     QString base_url() const;
@@ -65,7 +67,8 @@ public:
     DeviceResponse run_script(const QString &path);
     DeviceResponse stop_script();
     DeviceResponse upload_file(const QString &local_path, const QString &remote_path);
-    std::optional<QByteArray> encrypt_script(const QString &code);
+    // No value when the device did not answer 200; `error` then says why.
+    std::optional<QByteArray> encrypt_script(const QString &code, QString *error = nullptr);
     std::pair<bool, QString> check_syntax(const QString &code);
     DeviceResponse recycle_script();
     DeviceResponse get_device_info();

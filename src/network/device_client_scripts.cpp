@@ -106,13 +106,16 @@ DeviceResponse DeviceClient::upload_file(const QString &local_path, const QStrin
     return DeviceResponse::ok(json->toVariant());
 }
 
-std::optional<QByteArray> DeviceClient::encrypt_script(const QString &code)
+std::optional<QByteArray> DeviceClient::encrypt_script(const QString &code, QString *error)
 {
     const std::optional<Result> result = call("POST", QStringLiteral("/encript"),
                                               timeouts().encrypt, code.toUtf8(),
                                               {{"Content-Type", OCTET_STREAM}});
-    if (!result || !result->ok())
+    if (std::optional<DeviceResponse> failed = call_failure(result)) {
+        if (error)
+            *error = failed->error;
         return std::nullopt;
+    }
     return result->body;
 }
 

@@ -42,4 +42,8 @@ void stop_network_services()
         client->disconnect();
     if (DeviceFinder *finder = device_finder.existing())
         finder->stop_discovery();
+    // A device call still waiting (a stop sent as the window closed, an encryption) must not
+    // outlive the application object.
+    if (DeviceClient *client = device_client.existing())
+        client->cancel_calls();
 }

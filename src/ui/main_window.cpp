@@ -9,6 +9,7 @@
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
 #include "core/recent_files.h"
+#include "core/script_runner.h"
 #include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"
@@ -22,20 +23,20 @@
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/device_coordinator.h"
+#include "ui/window/log_coordinator.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
+#include "ui/window/script_coordinator.h"
 #include "ui/window/screenshot_coordinator.h"
 #include "ui/window/workspace_relays.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -47,6 +48,8 @@ MainWindow::MainWindow(QWidget *parent, Startup startup)
     setWindowTitle(QStringLiteral("QRVColorPicker v1.0.1"));
     setMinimumSize(get_size(QStringLiteral("window_min_width")),
                    get_size(QStringLiteral("window_min_height")));
+    // Whatever is logged from here on reaches the log panel, once it exists.
+    m_logs = new LogCoordinator(this);
 
     // The window's sheet goes on before the children exist, so each is polished once.
     apply_style_sheet();
@@ -56,8 +59,6 @@ MainWindow::MainWindow(QWidget *parent, Startup startup)
     bind_window_shortcuts();
     setAcceptDrops(true);
 
-    set_app_log_handler(
-        [this](LogLevel level, const QString &text) { append_log(int(level), text); });
     skin_manager().add_listener(this, [this] { apply_style_sheet(); });
 
     if (!m_staged)
@@ -80,6 +81,7 @@ void MainWindow::complete_startup()
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
+    build_script_side();
     m_picker->load_formats();
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
     m_startup_complete = true;
@@ -90,6 +92,30 @@ PickerCoordinator &MainWindow::ensure_picker()
 {
     complete_startup();
     return *m_picker;
+}
+
+ScriptCoordinator &MainWindow::ensure_scripts()
+{
+    complete_startup();
+    return *m_scripts;
+}
+
+void MainWindow::build_script_side()
+{
+    m_logs->start_nlog_server();
+    m_scripts = new ScriptCoordinator(this, m_status_bar, {}, get_script_runner());
+    m_scripts->attach_left_panel(m_editor_panel);
+    m_scripts->connect_runner();
+}
+
+NLogServer *MainWindow::nlog_server() const
+{
+    return m_logs->nlog_server();
+}
+
+ScriptRunner &MainWindow::script_runner() const
+{
+    return get_script_runner();
 }
 
 EditorCommands &MainWindow::ensure_editors()
@@ -171,7 +197,7 @@ void MainWindow::connect_signals()
     connect(m_workspace, &WorkspaceRelays::lua_file_requested, this,
             [this](const QString &path, int line) { ensure_editors().open_script(path, line); });
     // The dialog and the device services are made when the user first asks for them.
-    m_devices = new DeviceCoordinator(this);
+    m_devices = new DeviceCoordinator(this, m_toolbar, m_status_bar, m_logs);
     connect(m_toolbar, &MainToolBar::devices_clicked, m_devices,
             &DeviceCoordinator::open_devices_dialog);
     m_screenshots = new ScreenshotCoordinator(this, [this] {
@@ -208,19 +234,6 @@ void MainWindow::apply_style_sheet()
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("fg_primary")),
                  get_color(QStringLiteral("bg_selected")),
                  get_color(QStringLiteral("fg_selected"))));
-    style_log_view();
-}
-
-void MainWindow::style_log_view()
-{
-    if (m_log_view) {
-        m_log_view->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: %1; color: %2;"
-                                                 " border-top: 1px solid %3; }")
-                                      .arg(get_color(QStringLiteral("editor_bg")),
-                                           get_color(QStringLiteral("fg_primary")),
-                                           get_color(QStringLiteral("border"))));
-        m_log_view->setFont(get_font(QStringLiteral("code")));
-    }
 }
 
 void MainWindow::activate_and_raise()
@@ -426,6 +439,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     save_window_state();
+    m_logs->shut_down();
+    if (m_scripts)
+        m_scripts->stop_script();
     event->accept();
 }
 
@@ -438,17 +454,4 @@ void MainWindow::toggle_theme()
 void MainWindow::toggle_sidebar()
 {
     m_sidebar->setVisible(!m_sidebar->isVisible());
-}
-
-void MainWindow::append_log(int level, const QString &text)
-{
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss"));
-    const QString line =
-        QStringLiteral("[%1] [%2] %3").arg(time, log_level_name(LogLevel(level)), text);
-    if (m_log_view) {
-        m_log_view->appendPlainText(line);
-    } else if (m_pending_log.size() < MAX_PENDING_LOG) {
-        // Lines written before the log view exists are shown once it does.
-        m_pending_log << line;
-    }
 }

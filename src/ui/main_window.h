@@ -12,19 +12,23 @@ class ColorRegisterManager;
 class DeviceCoordinator;
 class EditorCommands;
 class KeymapHandler;
+class LogCoordinator;
+class LogPanel;
+class NLogServer;
 class LeftPanel;
 class LuaBridge;
 class MainStatusBar;
 class NodeDebuggerCoordinator;
 class PickerCoordinator;
 class RegionRegisterManager;
+class ScriptCoordinator;
+class ScriptRunner;
 class ScreenshotCoordinator;
 class Sidebar;
 class WorkspaceRelays;
 class MainToolBar;
 class QAction;
 class QMenu;
-class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
 
@@ -75,7 +79,7 @@ public:
     QMenu *recent_menu() const { return m_recent_menu; }
     QAction *split_right_action() const { return m_split_right_action; }
     QAction *close_group_action() const { return m_close_group_action; }
-    QPlainTextEdit *log_view() const { return m_log_view; }
+    LogCoordinator *logs() const { return m_logs; }
     // The modules and what hangs on them; null until the start-up is complete.
     ColorPickerModule *color_picker() const { return m_color_picker; }
     PickerCoordinator *picker() const { return m_picker; }
@@ -84,6 +88,12 @@ public:
     LeftPanel *left_panel() const { return m_editor_panel; }
     EditorCommands *editor_commands() const { return m_editor_commands; }
     DeviceCoordinator *devices() const { return m_devices; }
+    // The log under the editors, the script commands, and the services they use.
+    LogPanel *log_panel() const { return m_log_panel; }
+    ScriptCoordinator *scripts() const { return m_scripts; }
+    // The nLog server when the "injection" log mode started it, else null.
+    NLogServer *nlog_server() const;
+    ScriptRunner &script_runner() const;
     ScreenshotCoordinator *screenshots() const { return m_screenshots; }
     NodeDebuggerCoordinator *node_debugger() const { return m_node_debugger; }
     // These complete a staged start first.
@@ -111,13 +121,14 @@ private:
     void connect_module_signals();
     void schedule_completion();
     PickerCoordinator &ensure_picker();
+    ScriptCoordinator &ensure_scripts();
+    void build_script_side();
     EditorCommands &ensure_editors();
     void attach_lua_bridge();
     void bind_window_shortcuts();
     void apply_style_sheet();
     // The picker page is shown with no image tab, and the focus is not on the editor side.
     bool picker_page_without_image(const QWidget *focus) const;
-    void style_log_view();
 
     void add_recent_file(const QString &path);
     void rebuild_recent_menu();
@@ -129,7 +140,6 @@ private:
     void toggle_sidebar();
     void show_about();
     void open_documentation();
-    void append_log(int level, const QString &text);
 
     MainToolBar *m_toolbar = nullptr;
     Sidebar *m_sidebar = nullptr;
@@ -140,7 +150,9 @@ private:
     QWidget *m_left_placeholder = nullptr;
     LeftPanel *m_editor_panel = nullptr;
     EditorCommands *m_editor_commands = nullptr;
-    QPlainTextEdit *m_log_view = nullptr;
+    LogPanel *m_log_panel = nullptr;
+    LogCoordinator *m_logs = nullptr;
+    ScriptCoordinator *m_scripts = nullptr;
     QStackedWidget *m_module_stack = nullptr;
     ColorPickerModule *m_color_picker = nullptr;
     PickerCoordinator *m_picker = nullptr;
@@ -154,8 +166,6 @@ private:
 
     QAction *m_split_right_action = nullptr;
     QAction *m_close_group_action = nullptr;
-    static constexpr int MAX_PENDING_LOG = 500;
-    QStringList m_pending_log;
     bool m_first_show = true;
     bool m_staged = false;
     bool m_completion_scheduled = false;

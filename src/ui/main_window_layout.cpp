@@ -3,16 +3,16 @@
 
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/panels/left_panel.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/placeholder_pane.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/log_coordinator.h"
 #include "ui/window/node_debugger_coordinator.h"
 
 #include <QHBoxLayout>
-
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -73,14 +73,9 @@ void MainWindow::build_modules()
     delete m_left_placeholder;
     m_left_placeholder = nullptr;
     m_left_host->layout()->addWidget(m_editor_panel);
-    m_log_view = new QPlainTextEdit;
-    m_log_view->setReadOnly(true);
-    m_log_view->setMaximumBlockCount(5000);
-    m_editor_panel->set_log_panel(m_log_view);
-    style_log_view();
-    for (const QString &line : std::as_const(m_pending_log))
-        m_log_view->appendPlainText(line);
-    m_pending_log.clear();
+    m_log_panel = new LogPanel;
+    m_editor_panel->set_log_panel(m_log_panel);
+    m_logs->set_panel(m_log_panel);
 
     m_color_picker = new ColorPickerModule(m_module_stack);
     m_module_stack->addWidget(m_color_picker);

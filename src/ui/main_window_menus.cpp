@@ -11,6 +11,7 @@
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
+#include "ui/window/script_coordinator.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -147,8 +148,13 @@ void MainWindow::bind_window_shortcuts()
         if (ImagePanel *panel = ensure_picker().get_current_image_panel())
             panel->zoom_out();
     });
-    // The run commands attach here with the script runner; ids bound without a target would only
-    // swallow the keys.
+    const auto run = [this] { ensure_scripts().run_current_script(); };
+    const auto stop = [this] { ensure_scripts().stop_script(); };
+    bind(QStringLiteral("run.execute"), run);
+    bind(QStringLiteral("run.execute_alt"), run);
+    bind(QStringLiteral("run.stop"), stop);
+    bind(QStringLiteral("run.stop_alt"), stop);
+    bind(QStringLiteral("run.syntax_check"), [this] { ensure_scripts().syntax_check_current(); });
 }
 
 void MainWindow::show_about()

@@ -229,3 +229,14 @@ bool SimulatedDevice::wait_until_idle(int timeout_ms) const
     }
     return false;
 }
+
+QByteArray SimulatedDevice::unscramble(const QByteArray &reply)
+{
+    const QByteArray marker = QByteArrayLiteral("QRVSIM-NOT-ENCRYPTED\n");
+    if (!reply.startsWith(marker))
+        return {};
+    QByteArray bytes = QByteArray::fromBase64(reply.mid(marker.size()).trimmed());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(uchar(bytes[i]) ^ uchar((0x5A + 13 * i) % 256));
+    return bytes;
+}

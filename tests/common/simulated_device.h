@@ -66,6 +66,10 @@ public:
     static QString program_path();
     static QString adb_program_path();
 
+    // What /encript answered, undone by its documented transformation (the marker line, then
+    // Base64 of the bytes, byte i XORed with (0x5A + 13 * i) mod 256); empty without the marker.
+    static QByteArray unscramble(const QByteArray &reply);
+
 private:
     bool start_at(const QString &address, const QStringList &arguments);
 

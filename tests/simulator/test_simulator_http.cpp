@@ -346,13 +346,10 @@ private Q_SLOTS:
         const QByteArray plain = "print('secret') -- 中文";
         const auto reply = device().post(QStringLiteral("/encript"), plain);
         QCOMPARE(reply.status, 200);
-        const QByteArray magic = "QRVSIM-NOT-ENCRYPTED\n";
-        QVERIFY(reply.body.startsWith(magic));
-        QByteArray bytes = QByteArray::fromBase64(reply.body.mid(magic.size()));
-        QVERIFY(bytes != plain);
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            bytes[i] = char(uchar(bytes[i]) ^ uchar((0x5A + 13 * i) & 0xff));
-        QCOMPARE(bytes, plain);
+        const QByteArray marker = "QRVSIM-NOT-ENCRYPTED\n";
+        QVERIFY(reply.body.startsWith(marker));
+        QVERIFY(QByteArray::fromBase64(reply.body.mid(marker.size())) != plain);
+        QCOMPARE(SimulatedDevice::unscramble(reply.body), plain);
     }
 
     void check_syntax_data()

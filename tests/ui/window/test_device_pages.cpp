@@ -12,6 +12,7 @@
 #include "ui/modules/node_debugger/node_canvas.h"
 #include "ui/modules/node_debugger/node_debugger_module.h"
 #include "ui/modules/panels/left_panel.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/device_coordinator.h"
@@ -88,7 +89,7 @@ class TestDevicePages : public QObject
         QVERIFY(get_device_client().is_connected());
     }
 
-    QString log() const { return m_window->log_view()->toPlainText(); }
+    QString log() const { return m_window->log_panel()->shown_text(); }
 
     void click_toolbar(const QString &text)
     {

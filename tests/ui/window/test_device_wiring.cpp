@@ -2,6 +2,7 @@
 #include "common/test_support.h"
 #include "network/device_client.h"
 #include "ui/main_window.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/dialogs/devices_dialog.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/window/device_coordinator.h"
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QCOMPARE(listed, QStringList{QStringLiteral("Desk Sim")});
         QVERIFY(get_device_client().is_connected());
         QCOMPARE(get_device_client().device()->ip, device.address());
-        QVERIFY(window.log_view()->toPlainText().contains(
+        QVERIFY(window.log_panel()->shown_text().contains(
             QStringLiteral("已连接: %1:46952").arg(device.address())));
         get_device_client().disconnect();
         qputenv("QRV_DISCOVERY_TARGETS", "");

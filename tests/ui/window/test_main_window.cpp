@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/recent_files.h"
 #include "ui/main_window.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/panels/left_panel.h"
@@ -173,7 +174,7 @@ private Q_SLOTS:
         MainWindow w;
         w.recent_menu()->actions().first()->trigger();
         QVERIFY(
-            w.log_view()->toPlainText().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
+            w.log_panel()->shown_text().contains(QStringLiteral("文件不存在: /no/such/file.lua")));
     }
 
     void drop_routes_by_extension()
@@ -189,7 +190,7 @@ private Q_SLOTS:
         const QString txt = write_file(dir, QStringLiteral("notes.TXT"), "x");
         MainWindow w;
         drop_files(w, {gif, lua, txt, broken});
-        const QString log = w.log_view()->toPlainText();
+        const QString log = w.log_panel()->shown_text();
         QVERIFY2(log.contains(QStringLiteral("打开图像: ") + gif), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("无法打开图像: ") + broken));
         QCOMPARE(w.module_stack()->currentIndex(), 0);
@@ -314,12 +315,12 @@ private Q_SLOTS:
         QVERIFY(w.color_picker() && w.picker() && w.lua_bridge() && w.keymap());
         QVERIFY(w.left_panel() && w.editor_commands());
         QTRY_VERIFY(w.left_panel()->isVisible());
-        QCOMPARE(w.left_panel()->log_panel(), w.log_view());
+        QCOMPARE(w.left_panel()->log_panel(), static_cast<QWidget *>(w.log_panel()));
         // The editors start without a page: none is built before one is needed.
         QVERIFY(w.findChildren<LuaEditor *>().isEmpty());
         QCOMPARE(w.module_stack()->count(), 3);
         QCOMPARE(w.module_stack()->currentWidget(), w.color_picker());
-        QVERIFY(w.log_view()->toPlainText().contains(QStringLiteral("written before the log view")));
+        QVERIFY(w.log_panel()->shown_text().contains(QStringLiteral("written before the log view")));
         // Completing again changes nothing.
         w.complete_startup();
         QCOMPARE(completed.size(), 1);

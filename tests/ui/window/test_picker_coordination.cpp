@@ -5,6 +5,8 @@
 #include "data/color_register_manager.h"
 #include "data/region_register_manager.h"
 #include "ui/main_window.h"
+#include "ui/modules/panels/log_panel.h"
+#include "ui/modules/panels/log_text_view.h"
 #include "ui/modules/color_picker/asxc_panel.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/color_register_row.h"
@@ -275,8 +277,8 @@ private Q_SLOTS:
         QVERIFY(module->close_current_image_tab());
 
         // The log view is not the picker page; a click on the empty tab area moves the keys there.
-        m_window->log_view()->setFocus();
-        QCOMPARE(QApplication::focusWidget(), m_window->log_view());
+        m_window->log_panel()->text_view()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), m_window->log_panel()->text_view());
         press(Qt::Key_W);
         QCOMPARE(module->images_tab()->count(), 0);
         QTest::mouseClick(module->images_tab(), Qt::LeftButton);

@@ -2,8 +2,8 @@
 
 #include "core/config.h"
 #include "core/display_text.h"
-#include "network/blocking_http.h"
 #include "network/device_finder.h"
+#include "network/device_probe.h"
 #include "network/discovery_reply.h"
 #include "network/network_log.h"
 #include "ui/modules/dialogs/message_dialogs.h"
@@ -16,10 +16,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,20 +43,6 @@ QTableWidgetItem *text_item(const QString &text)
     if (text.size() > 64)
         item->setToolTip(display_text(text, 1000));
     return item;
-}
-
-// GET /deviceid with a short time-out: (true, the id) or (false, why not).
-std::pair<bool, QString> probe(const QString &ip, int port)
-{
-    blocking_http::Request request;
-    request.url = QUrl(QStringLiteral("http://%1:%2/deviceid").arg(ip).arg(port));
-    request.timeout_ms = DevicesDialog::PROBE_TIMEOUT_MS;
-    const blocking_http::Result result = blocking_http::run(request);
-    if (!result.answered())
-        return {false, result.error};
-    if (result.status != 200)
-        return {false, QStringLiteral("HTTP %1").arg(result.status)};
-    return {true, QString::fromUtf8(result.body).trimmed()};
 }
 
 } // namespace
@@ -255,9 +239,7 @@ void DevicesDialog::connect_device()
     m_connect->setEnabled(false);
     m_last_attempt = std::make_pair(ip, port);
 
-    // The worker only fills the promise; if the dialog goes first, the watcher goes with it and
-    // the answer is simply dropped.
-    auto promise = std::make_shared<QPromise<std::pair<bool, QString>>>();
+    // If the dialog goes first, the watcher goes with it and the answer is simply dropped.
     delete m_probe;
     m_probe = new QFutureWatcher<std::pair<bool, QString>>(this);
     connect(m_probe, &QFutureWatcherBase::finished, this, [this, watcher = m_probe] {
@@ -266,12 +248,7 @@ void DevicesDialog::connect_device()
         const auto [ok, message] = watcher->future().result();
         Q_EMIT _connect_result(ok, message);
     });
-    m_probe->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, ip, port] {
-        promise->addResult(probe(ip, port));
-        promise->finish();
-    });
+    m_probe->setFuture(device_probe::probe_async(ip, port, PROBE_TIMEOUT_MS));
 }
 
 void DevicesDialog::on_connect_result(bool ok, const QString &message)

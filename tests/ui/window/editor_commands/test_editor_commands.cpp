@@ -8,6 +8,7 @@
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/panels/left_panel.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/modules/panels/script_toolbar.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/modules/widgets/editor_group.h"
@@ -58,7 +59,7 @@ struct Shown
     LeftPanel *panel() const { return window->left_panel(); }
     SplitEditorContainer *editors() const { return panel()->editor_container(); }
     LuaEditorWidget *page() const { return panel()->current_editor(); }
-    QString log() const { return window->log_view()->toPlainText(); }
+    QString log() const { return window->log_panel()->shown_text(); }
 
     QAction *menu_action(const QString &menu, const QString &text) const
     {

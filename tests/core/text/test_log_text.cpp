@@ -1,0 +1,61 @@
+#include "common/test_support.h"
+#include "core/log_text.h"
+
+#include <QtTest>
+
+class TestLogText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { test_support::isolate(); }
+
+    void prepared_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain text") << QStringLiteral("hello") << QStringLiteral("hello");
+        QTest::newRow("object with one member")
+            << QStringLiteral(R"({"a":1})") << QStringLiteral("{\n  \"a\": 1\n}");
+        QTest::newRow("members keep their order, nesting indents by two")
+            << QStringLiteral(R"({"z": [1, {"y": true}], "a": null})")
+            << QStringLiteral("{\n  \"z\": [\n    1,\n    {\n      \"y\": true\n    }\n  ],\n"
+                              "  \"a\": null\n}");
+        QTest::newRow("empty containers stay on their line")
+            << QStringLiteral(R"([{}, [ ]])") << QStringLiteral("[\n  {},\n  []\n]");
+        QTest::newRow("non-ASCII escapes become characters")
+            << QStringLiteral(R"({"k":"\u4e2d\u6587 \ud83d\ude00"})")
+            << QStringLiteral("{\n  \"k\": \"中文 😀\"\n}");
+        QTest::newRow("punctuation inside strings is text")
+            << QStringLiteral(R"(["a,b:{c}"])") << QStringLiteral("[\n  \"a,b:{c}\"\n]");
+        QTest::newRow("an escaped newline in JSON becomes a line break")
+            << QStringLiteral(R"(["x\ny"])") << QStringLiteral("[\n  \"x\ny\"\n]");
+        QTest::newRow("opens with [ but does not close")
+            << QStringLiteral("[INFO] started") << QStringLiteral("[INFO] started");
+        QTest::newRow("brackets that are not JSON")
+            << QStringLiteral("[not json]") << QStringLiteral("[not json]");
+        QTest::newRow("too deep for the parser stays as it came")
+            << QString(3000, QLatin1Char('[')) + QString(3000, QLatin1Char(']'))
+            << QString(3000, QLatin1Char('[')) + QString(3000, QLatin1Char(']'));
+        QTest::newRow("backslash n is a line break")
+            << QStringLiteral(R"(a\nb)") << QStringLiteral("a\nb");
+        QTest::newRow("doubled backslash then n")
+            << QStringLiteral(R"(a\\nb)") << QStringLiteral(R"(a\nb)");
+        QTest::newRow("tab and carriage return")
+            << QStringLiteral(R"(a\tb\rc)") << QStringLiteral("a\tb\rc");
+        QTest::newRow("three backslashes then n")
+            << QStringLiteral(R"(a\\\n)") << QStringLiteral("a\\\n");
+        QTest::newRow("other escapes and a trailing backslash stay")
+            << QStringLiteral(R"(C:\path\x\)") << QStringLiteral(R"(C:\path\x\)");
+    }
+
+    void prepared()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(log_text::prepare(message), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogText)
+#include "test_log_text.moc"
