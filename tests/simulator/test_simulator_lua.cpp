@@ -32,6 +32,7 @@ const HeaderPiece NLOG_HEADER[] = {
     {true, 1, R"x(local nLog_IP = ip)x"},
     {true, 1, R"x(local nLog_Port = port)x"},
     {true, 1, R"x(local O_nLog = _OG.nLog)x"},
+    {true, 1, R"x(local O_print = _OG.print)x"},
     {true, 1, R"x(local function _safe_print(t,d,s))x"},
     {true, 2,
      R"x(d=d or 0 if d>3 then return '<...>' end s=s or {} if s[t] then return '<cycle>' end s[t]=true)x"},
@@ -73,7 +74,7 @@ const HeaderPiece NLOG_HEADER[] = {
     {true, 2, R"x(end)x"},
     {true, 2, R"x(print.out())x"},
     {true, 2, R"x(if orig_print_buffer~='' then)x"},
-    {true, 3, R"x(print(orig_print_buffer))x"},
+    {true, 3, R"x(O_print(orig_print_buffer))x"},
     {true, 2, R"x(end)x"},
     {true, 2, R"x(local out_str = table.concat(out_tab, "\t"))x"},
     {true, 2,
@@ -233,10 +234,11 @@ private Q_SLOTS:
         QList<QByteArray> paths;
         for (const auto &request : listener.requests)
             paths.append(request.first);
-        QCOMPARE(paths, (QList<QByteArray>{"/print", "/print", "/nLog", "/print"}));
+        // Putting back the print buffer inside nLog posts nothing a second time.
+        QCOMPARE(paths, (QList<QByteArray>{"/print", "/nLog", "/print"}));
         QCOMPARE(listener.requests.at(0).second, QByteArray("before"));
-        QCOMPARE(listener.requests.at(2).second, QByteArray("hello [1]\t{\n  [\"a\"] = 1,\n}"));
-        QCOMPARE(listener.requests.at(3).second, QByteArray("p\t2"));
+        QCOMPARE(listener.requests.at(1).second, QByteArray("hello [1]\t{\n  [\"a\"] = 1,\n}"));
+        QCOMPARE(listener.requests.at(2).second, QByteArray("p\t2"));
 
         // The table text the formatting printed never reaches the device's log; the earlier
         // print output does, once.

@@ -77,6 +77,14 @@ bool store_holds(const LogStore &store, const QString &text)
     return false;
 }
 
+qsizetype store_count(const LogStore &store, const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < store.size(); ++i)
+        count += store.at(i).message.count(text);
+    return count;
+}
+
 } // namespace
 
 class TestScriptWiring : public QObject
@@ -239,6 +247,11 @@ private Q_SLOTS:
         QTRY_COMPARE(status(), QStringLiteral("就绪"));
         QVERIFY(!log().contains(QStringLiteral("脚本失败")));
         QVERIFY2(!log().contains(QStringLiteral("脚本完成")), qPrintable(log()));
+        // The nLog call puts back what was printed before it without printing it again.
+        QVERIFY(m_device->wait_until_idle(DEVICE_WAIT_MS));
+        QTest::qWait(200);
+        QCOMPARE(store_count(panel->store(LogPanel::MODE_PRINT), QStringLiteral("PRINT_MARK 42")),
+                 1);
     }
 
     void stop_ends_a_running_script()
