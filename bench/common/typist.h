@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -44,6 +47,16 @@ inline std::vector<double> type_at_pace(int keys, quint32 seed,
         latencies.push_back(done - start);
     }
     return latencies;
+}
+
+// One key press and release sent to an editor, then its repaint, as a key of the typist.
+inline void press_key(QAbstractScrollArea *editor, int code, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(editor, &release);
+    editor->viewport()->repaint();
 }
 
 inline double p99(std::vector<double> values)

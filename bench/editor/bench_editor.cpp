@@ -99,14 +99,7 @@ struct Subject
         window->resize(1200, 800);
     }
 
-    void key(int code, const QString &text)
-    {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &release);
-        editor->viewport()->repaint();
-    }
+    void key(int code, const QString &text) { bench::press_key(editor, code, text); }
 };
 
 // Milliseconds from nothing to the first paint of the text (and, for the page, of its minimap).

@@ -59,14 +59,7 @@ struct Page
             wait_ms(50);
     }
 
-    void key(int code, const QString &text)
-    {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(editor, &release);
-        editor->viewport()->repaint();
-    }
+    void key(int code, const QString &text) { bench::press_key(editor, code, text); }
 };
 
 // Key latencies in milliseconds, typing `keys` keys at `line`, `column`.
