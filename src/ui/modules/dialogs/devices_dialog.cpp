@@ -288,7 +288,6 @@ void DevicesDialog::on_theme_changed()
             "\nQPushButton { background-color: %6; color: %2; border: 1px solid %3;"
             " border-radius: 4px; }"
             "\nQPushButton:hover { background-color: %7; }"
-            "\nQPushButton:disabled { color: %3; }"
             "\nQLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
             " border-radius: 4px; padding: 2px 4px; }")
             .arg(get_color(QStringLiteral("bg_primary")), get_color(QStringLiteral("fg_primary")),
