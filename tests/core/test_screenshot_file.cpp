@@ -25,7 +25,8 @@ private Q_SLOTS:
     {
         const QString folder = test_support::temp_root() + QStringLiteral("/shots/a/b");
         const QDateTime time(QDate(2026, 5, 6), QTime(7, 8, 9));
-        QByteArray bytes("\x89PNG\r\n\x1a\n\0\xff not checked", 24);
+        static const char raw[] = "\x89PNG\r\n\x1a\n\0\xff not checked";
+        QByteArray bytes(raw, sizeof raw - 1);
         screenshot_file::Saved saved = screenshot_file::save(bytes, folder, time);
         QCOMPARE(saved.error, QString());
         QCOMPARE(saved.path, folder + QStringLiteral("/IMG_20260506070809.png"));
