@@ -1,15 +1,13 @@
 #include "core/shortcut_registry.h"
+#include "manual/common/preview_options.h"
 #include "ui/application_setup.h"
 #include "ui/modules/lua_editor/code_tree_widget.h"
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/lua_editor/minimap.h"
-#include "ui/skin/code_themes.h"
 #include "ui/skin/fonts.h"
-#include "ui/skin/skin_manager.h"
 #include "ui/window/find_commands.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,17 +19,7 @@ int main(int argc, char **argv)
     application_setup::configure(app);
     init_fonts();
 
-    QCommandLineParser parser;
-    parser.addOption(
-        {QStringLiteral("skin"), QStringLiteral("dark or light"), QStringLiteral("name")});
-    parser.addOption(
-        {QStringLiteral("theme"), QStringLiteral("editor colour theme"), QStringLiteral("name")});
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("a Lua file to open"));
-    parser.process(app);
-    if (parser.isSet(QStringLiteral("skin")))
-        skin_manager().set_theme(parser.value(QStringLiteral("skin")));
-    if (parser.isSet(QStringLiteral("theme")))
-        code_theme_manager().set_theme(parser.value(QStringLiteral("theme")));
+    const QString file = apply_preview_options(app);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Outline, minimap, find"));
@@ -50,8 +38,8 @@ int main(int argc, char **argv)
     row->addWidget(outline);
     row->addWidget(editor, 1);
     row->addWidget(minimap);
-    if (!parser.positionalArguments().isEmpty())
-        editor->load_file(parser.positionalArguments().first());
+    if (!file.isEmpty())
+        editor->load_file(file);
     outline->set_editor(editor);
     outline->update_symbols(editor->text());
     minimap->set_editor(editor);
