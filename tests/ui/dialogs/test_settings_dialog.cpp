@@ -2,6 +2,7 @@
 #include "core/config.h"
 #include "ui/modules/dialogs/settings_dialog.h"
 #include "ui/skin/code_themes.h"
+#include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QtTest>
 
 namespace {
@@ -100,6 +103,36 @@ private Q_SLOTS:
         QCOMPARE(dialog.size_field()->value(), 20);
         // A light appearance lists the light colour themes.
         QCOMPARE(list_names(dialog.code_theme_list()).first(), QStringLiteral("default_light"));
+    }
+
+    // The font list shows the family the editor really draws with: the stored one when this
+    // machine has it, else the installed family put in its place (the default names a macOS
+    // font).
+    void shows_the_code_font_in_use_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("default") << QString();
+        QTest::newRow("missing family") << "No Such Font";
+        QTest::newRow("installed family") << "*";
+    }
+    void shows_the_code_font_in_use()
+    {
+        QFETCH(QString, stored);
+        if (stored == QLatin1String("*")) {
+            const QStringList installed = get_available_fonts();
+            if (installed.isEmpty())
+                QSKIP("no programming font installed here");
+            stored = installed.last();
+        }
+        if (!stored.isEmpty())
+            config().set_editor_font(stored);
+        SettingsDialog dialog;
+        const QString shown = dialog.font_list()->currentText();
+        QVERIFY2(QFontDatabase::hasFamily(shown), qPrintable(shown));
+        QCOMPARE(shown, get_font_family(QStringLiteral("code")));
+        QCOMPARE(QFontInfo(get_font(QStringLiteral("code"))).family(), shown);
+        if (QFontDatabase::hasFamily(stored))
+            QCOMPARE(shown, stored);
     }
 
     void opening_and_cancelling_changes_nothing()

@@ -6,6 +6,7 @@
 #include "ui/modules/widgets/editor_group.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QSplitter>
 
 SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(parent)
@@ -13,11 +14,20 @@ SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(paren
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Groups keep a width to write code in; when they do not all fit, the row scrolls sideways
+    // rather than squeezing them (or widening the window past the screen).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The handles take their colour from the window's style sheet, which styles every splitter.
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setHandleWidth(1);
     m_splitter->setChildrenCollapsible(false);
-    layout->addWidget(m_splitter);
+    m_scroll->setWidget(m_splitter);
+    layout->addWidget(m_scroll);
     // The first group starts without a page: pages are made when something is opened.
     add_group();
 }
@@ -30,6 +40,12 @@ EditorGroup *SplitEditorContainer::add_group()
     connect(group, &EditorGroup::current_changed, this,
             &SplitEditorContainer::group_current_changed);
     connect(group, &EditorGroup::became_empty, this, &SplitEditorContainer::group_became_empty);
+    // Typing goes where the text is: the group typed or clicked into is the one the window's
+    // commands (save above all) act on.
+    connect(group, &EditorGroup::focused, this, [this](EditorGroup *from) {
+        if (from != m_active)
+            set_active(from);
+    });
     connect(group, &EditorGroup::split_requested, this, [this](EditorGroup *from) {
         set_active(from);
         split_right();
@@ -58,7 +74,7 @@ EditorGroup *SplitEditorContainer::split_right()
     else
         group->new_editor();
     set_active(group);
-    const int width = m_splitter->width() / group_count();
+    const int width = qMax(m_splitter->width(), m_scroll->viewport()->width()) / group_count();
     m_splitter->setSizes(QList<int>(group_count(), width));
     return group;
 }
@@ -101,6 +117,8 @@ void SplitEditorContainer::set_active(EditorGroup *group)
     if (!group || !m_groups.contains(group))
         return;
     m_active = group;
+    if (group->isVisible())
+        m_scroll->ensureWidgetVisible(group, 0, 0);
     Q_EMIT current_editor_changed();
 }
 

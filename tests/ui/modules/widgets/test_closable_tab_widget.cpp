@@ -382,6 +382,33 @@ private Q_SLOTS:
         QVERIFY(!drop.isAccepted());
     }
 
+    // A tab made current in a strip too narrow for all tabs is scrolled fully into view, also
+    // right after it was added and before anything was laid out, and again when the strip
+    // narrows.
+    void current_tab_is_scrolled_into_view()
+    {
+        Fixture f({}, 220);
+        const auto in_view = [&f](int index) {
+            TabButton *tab = f.tabs->tab_bar()->tab_button(index);
+            const QRect shown = QRect(tab->mapTo(f.tabs->tab_bar(), QPoint(0, 0)), tab->size());
+            return f.tabs->tab_bar()->rect().contains(shown);
+        };
+        for (int i = 0; i < 8; ++i) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("page %1").arg(i));
+            f.pages.append(page);
+            // As an editor group does: add, then make current at once.
+            f.tabs->setCurrentIndex(f.tabs->addTab(page, QStringLiteral("script_%1.lua").arg(i)));
+            QTRY_VERIFY2(in_view(i), qPrintable(QStringLiteral("tab %1").arg(i)));
+        }
+        f.tabs->setCurrentIndex(0);
+        QTRY_VERIFY(in_view(0));
+        QVERIFY(!in_view(7));
+        f.tabs->setCurrentIndex(7);
+        f.tabs->resize(160, 200);
+        QTRY_VERIFY(in_view(7));
+    }
+
     void wheel_scrolls_by_half_the_delta_data()
     {
         QTest::addColumn<QPoint>("delta");
