@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "ui/modules/dialogs/settings_dialog.h"
+#include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/skin/code_themes.h"
 #include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
@@ -133,6 +134,20 @@ private Q_SLOTS:
         QCOMPARE(QFontInfo(get_font(QStringLiteral("code"))).family(), shown);
         if (QFontDatabase::hasFamily(stored))
             QCOMPARE(shown, stored);
+    }
+
+    // With the stored default (a font this machine lacks), changing the size and confirming
+    // leaves the editors there are and one opened afterwards with the same font and line height.
+    void an_editor_opened_after_confirming_matches_the_others()
+    {
+        LuaEditor before;
+        SettingsDialog dialog;
+        dialog.size_field()->setValue(dialog.size_field()->value() + 5);
+        QTest::mouseClick(dialog.confirm_button(), Qt::LeftButton);
+        LuaEditor after;
+        QCOMPARE(QFontInfo(after.font()).family(), QFontInfo(before.font()).family());
+        QCOMPARE(after.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL),
+                 before.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
     }
 
     void opening_and_cancelling_changes_nothing()

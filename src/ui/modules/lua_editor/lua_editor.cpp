@@ -119,7 +119,7 @@ bool LuaEditor::load_file(const QString &path)
     if (longest > MAX_LINE_LENGTH) {
         // The component lays a line out whole on every edit and caret move in it: beyond this
         // length each one would hold the window for longer than anyone waits for a key.
-        error = QStringLiteral("第 %1 行过长 (%2 个字符，编辑器最多可编辑 %3 个字符一行)")
+        error = QStringLiteral("第 %1 行有 %2 个字符，一行最多 %3 个")
                     .arg(long_line + 1)
                     .arg(longest)
                     .arg(MAX_LINE_LENGTH);

@@ -74,7 +74,7 @@ void LuaEditor::apply_theme()
     });
 }
 
-// As wide as "00000", and wider once the line numbers have more digits than that.
+// As wide as "00000" and a little room, and wider once the line numbers have more digits.
 void LuaEditor::fit_line_number_margin()
 {
     int digits = 1;
@@ -84,7 +84,10 @@ void LuaEditor::fit_line_number_margin()
     if (digits == m_margin_digits)
         return;
     m_margin_digits = digits;
-    setMarginWidth(0, QString(digits, QLatin1Char('0')));
+    // The component draws the number right-aligned with a little room on its right: half a digit
+    // on either side keeps the first digit from touching the edge.
+    const QByteArray zeros(digits + 1, '0');
+    setMarginWidth(0, int(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, zeros.constData())));
 }
 
 void LuaEditor::set_style_backgrounds()

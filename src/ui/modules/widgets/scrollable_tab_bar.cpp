@@ -49,6 +49,8 @@ ScrollableTabBar::ScrollableTabBar(QWidget *parent)
     // The scroll area would consume wheel events itself; the strip has its own rule.
     m_scroll->viewport()->installEventFilter(this);
     m_scroll->installEventFilter(this);
+    // The scroll range grows with the content: a tab revealed before that cannot be scrolled to.
+    m_content->installEventFilter(this);
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +215,7 @@ void ScrollableTabBar::wheelEvent(QWheelEvent *event)
 
 bool ScrollableTabBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
+    if (event->type() == QEvent::Resize && (watched == m_scroll->viewport() || watched == m_content))
         reveal_current_later();
     if (event->type() == QEvent::Wheel &&
         (watched == m_scroll || watched == m_scroll->viewport())) {

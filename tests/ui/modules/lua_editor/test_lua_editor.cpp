@@ -166,7 +166,7 @@ private Q_SLOTS:
         const auto fits = [e](const char *number) {
             const long needed = e->SendScintilla(QsciScintilla::SCI_TEXTWIDTH,
                                                  QsciScintillaBase::STYLE_LINENUMBER, number);
-            return e->marginWidth(0) >= needed;
+            return e->marginWidth(0) > needed; // the component needs a few pixels of its own
         };
         const int narrow = e->marginWidth(0);
         QVERIFY(fits("99999"));
