@@ -5,8 +5,10 @@
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/modules/widgets/editor_group.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(parent)
@@ -76,6 +78,7 @@ EditorGroup *SplitEditorContainer::split_right()
     set_active(group);
     const int width = qMax(m_splitter->width(), m_scroll->viewport()->width()) / group_count();
     m_splitter->setSizes(QList<int>(group_count(), width));
+    reveal_active_later();
     return group;
 }
 
@@ -110,6 +113,7 @@ void SplitEditorContainer::remove_group(EditorGroup *group)
     update_group_flags();
     Q_EMIT group_count_changed(group_count());
     Q_EMIT current_editor_changed();
+    reveal_active_later();
 }
 
 void SplitEditorContainer::set_active(EditorGroup *group)
@@ -117,14 +121,36 @@ void SplitEditorContainer::set_active(EditorGroup *group)
     if (!group || !m_groups.contains(group))
         return;
     m_active = group;
-    if (group->isVisible())
-        m_scroll->ensureWidgetVisible(group, 0, 0);
     Q_EMIT current_editor_changed();
+}
+
+// After the layouts have placed a new or changed group: scrolled now, a group just split off
+// has no place yet and would stay out of view.
+void SplitEditorContainer::reveal_active_later()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_active || !m_active->isVisible())
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const int left = m_active->mapTo(m_splitter, QPoint(0, 0)).x();
+            const int shown = m_scroll->horizontalScrollBar()->value();
+            const int width = m_scroll->viewport()->width();
+            if (left >= shown && left + m_active->width() <= shown + width)
+                return;
+            // A group wider than the view is shown from its left edge, where its tabs and line
+            // numbers start.
+            const int right_aligned = left + m_active->width() - width;
+            m_scroll->horizontalScrollBar()->setValue(left < shown ? left : qMin(left, right_aligned));
+        },
+        Qt::QueuedConnection);
 }
 
 void SplitEditorContainer::group_current_changed(EditorGroup *group)
 {
     set_active(group);
+    reveal_active_later();
     Q_EMIT currentChanged(currentIndex());
 }
 

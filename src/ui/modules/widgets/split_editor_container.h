@@ -73,6 +73,7 @@ private:
     EditorGroup *add_group();
     void remove_group(EditorGroup *group);
     void set_active(EditorGroup *group);
+    void reveal_active_later();
     void group_current_changed(EditorGroup *group);
     void group_became_empty(EditorGroup *group);
     void update_group_flags();

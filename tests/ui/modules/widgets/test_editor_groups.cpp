@@ -344,11 +344,26 @@ private Q_SLOTS:
     void groups_keep_room_for_forty_columns()
     {
         Area a;
-        a.window->resize(700, 400);
+        a.window->resize(420, 400); // narrower than one group
         a.editors->new_editor();
-        for (int i = 0; i < 3; ++i)
-            a.editors->split_right();
+        QScrollArea *area = a.editors->scroll_area();
+        // The group just split off is scrolled to: as much of it as fits, from its left edge
+        // (its tabs and line numbers).
+        const auto left_edge_shown = [area](EditorGroup *group) {
+            const int x = group->mapTo(area->viewport(), QPoint(0, 0)).x();
+            const int width = area->viewport()->width();
+            // Only once laid out at its full width: before that, it fits anywhere.
+            return group->width() >= group->minimumSizeHint().width() && x >= 0 &&
+                   x + qMin(group->width(), width) <= width;
+        };
+        for (int i = 0; i < 3; ++i) {
+            EditorGroup *split = a.editors->split_right();
+            QTRY_VERIFY2(left_edge_shown(split), qPrintable(QStringLiteral("split %1").arg(i)));
+        }
         QCOMPARE(a.editors->group_count(), 4);
+        a.editors->close_active_group();
+        QTRY_VERIFY(left_edge_shown(a.editors->active_group()));
+        a.editors->split_right();
         QTest::qWait(50);
         const QFontMetrics metrics(a.group(0)->current_editor()->editor()->font());
         const int forty = 40 * metrics.horizontalAdvance(QLatin1Char('0'));
