@@ -1,3 +1,4 @@
+#include "common/bare_editor.h"
 #include "common/bench_support.h"
 #include "common/generated_lua.h"
 #include "common/typist.h"
@@ -6,7 +7,6 @@
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/lua_editor/minimap.h"
 
-#include <Qsci/qscilexerlua.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -58,10 +58,7 @@ struct Subject
             editor = page->editor();
             layout->addWidget(page);
         } else {
-            editor = new QsciScintilla;
-            editor->setUtf8(true);
-            editor->setLexer(new QsciLexerLua(editor));
-            editor->setText(text);
+            editor = bench::bare_lua_editor(text);
             layout->addWidget(editor);
         }
         window->resize(1200, 800);
