@@ -4,6 +4,7 @@
 // nLog view is shown, so its lines are written while they arrive. The same timer over 10 s of an
 // idle window is printed beside it.
 #include "common/bench_support.h"
+#include "common/event_loop_watch.h"
 #include "common/simulated_device.h"
 #include "core/config.h"
 #include "network/device_client.h"
@@ -14,9 +15,6 @@
 #include "ui/window/device_coordinator.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -29,38 +27,11 @@ constexpr qint64 MESSAGES = qint64(RATE) * SECONDS;
 constexpr int TIMEOUT_MS = 120000;
 constexpr double TARGET_MS = 50;
 
-struct Stalls
-{
-    double longest_ms = 0;
-    double elapsed_ms = 0;
-    bool finished = false;
-};
+using bench::Stalls;
 
-// Turns the event loop until done() or the time-out, timing the gaps between 1 ms ticks.
 Stalls watch(const std::function<bool()> &done, int timeout_ms)
 {
-    Stalls stalls;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        stalls.longest_ms = std::max(stalls.longest_ms, double(now - last) / 1e6);
-        last = now;
-        if (done()) {
-            stalls.finished = true;
-            loop.quit();
-        } else if (clock.elapsed() > timeout_ms) {
-            loop.quit();
-        }
-    });
-    tick.start(1);
-    loop.exec();
-    stalls.elapsed_ms = double(clock.nsecsElapsed()) / 1e6;
-    return stalls;
+    return bench::watch_event_loop(done, timeout_ms);
 }
 
 bool store_ends_burst(const LogStore &store)

@@ -7,11 +7,22 @@
 // the escapes \\, \n, \t and \r become the characters they name.
 namespace log_text {
 
+// What one log line shows at most: longer messages are cut (see cap()) before anything else is
+// done with them, so a huge line costs the view no more than this.
+inline constexpr qsizetype MAX_LINE_CHARS = 64 * 1024;
+
+// cap(), then the JSON layout and the escapes; the result is capped again, so even a layout that
+// grows the text keeps within MAX_LINE_CHARS and its note.
 QString prepare(const QString &message);
 
+// The message when it has at most `max_chars` characters; otherwise its first `max_chars` (a
+// character pair never split) and " …(N 字节已省略)", N the UTF-8 size of the rest.
+QString cap(const QString &message, qsizetype max_chars = MAX_LINE_CHARS);
+
 // The two steps on their own.
-// The JSON re-indented, or no change when the message is not one JSON object or array.
-QString indent_json(const QString &message);
+// The JSON re-indented, or no change when the message is not one JSON object or array, or when
+// the layout would come out longer than `max_chars`.
+QString indent_json(const QString &message, qsizetype max_chars = 4 * MAX_LINE_CHARS);
 // \\ → \, \n → line feed, \t → tab, \r → carriage return, left to right, so a doubled backslash
 // never starts another sequence; other backslashes stay.
 QString resolve_escapes(const QString &text);

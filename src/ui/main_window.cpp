@@ -9,7 +9,7 @@
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
 #include "core/recent_files.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"

@@ -226,16 +226,19 @@ private Q_SLOTS:
                                             {QStringLiteral("x"), 280},
                                             {QStringLiteral("y"), 500}}};
         QTRY_COMPARE_WITH_TIMEOUT(m_device->actions(), tapped, 20000);
+        // The page says what was done.
+        QTRY_COMPARE_WITH_TIMEOUT(module->status_label()->text(), QStringLiteral(" 点击 (280, 500)"),
+                                  20000);
 
-        // "生成" then "插入": the line goes in at the caret.
+        // "生成" then "插入": the line goes in at the caret, a line of its own.
         module->template_box()->setCurrentIndex(0);
         QTest::mouseClick(button_in(module, QStringLiteral("生成")), Qt::LeftButton);
         QCOMPARE(module->code_edit()->toPlainText(), QStringLiteral("node.tap(280, 500)"));
         QTest::mouseClick(button_in(module, QStringLiteral("插入")), Qt::LeftButton);
-        QCOMPARE(page->get_text(), QStringLiteral("-- start\nnode.tap(280, 500)"));
+        QCOMPARE(page->get_text(), QStringLiteral("-- start\nnode.tap(280, 500)\n"));
         int line = 0, index = 0;
         page->editor()->getCursorPosition(&line, &index);
-        QCOMPARE(QPoint(index, line), QPoint(18, 1));
+        QCOMPARE(QPoint(index, line), QPoint(0, 2));
 
         // With no editor open the code waits on the clipboard.
         page->editor()->setModified(false);
@@ -243,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->left_panel()->current_editor());
         QApplication::clipboard()->clear();
         QTest::mouseClick(button_in(module, QStringLiteral("插入")), Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("node.tap(280, 500)"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("node.tap(280, 500)\n"));
         QVERIFY(log().contains(QStringLiteral("代码已复制到剪贴板")));
     }
 
