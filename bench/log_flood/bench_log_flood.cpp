@@ -16,6 +16,8 @@
 #include "ui/window/device_coordinator.h"
 
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cstdio>
 

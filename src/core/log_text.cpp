@@ -223,7 +223,11 @@ QString resolve_escapes(const QString &text)
 
 QString prepare(const QString &message)
 {
-    return cap(resolve_escapes(indent_json(cap(message))));
+    // A cut line is no JSON any more; its escapes only make it shorter.
+    const QString capped = cap(message);
+    if (capped.size() != message.size())
+        return resolve_escapes(capped);
+    return cap(resolve_escapes(indent_json(message)));
 }
 
 } // namespace log_text

@@ -11,8 +11,8 @@ namespace log_text {
 // done with them, so a huge line costs the view no more than this.
 inline constexpr qsizetype MAX_LINE_CHARS = 64 * 1024;
 
-// cap(), then the JSON layout and the escapes; the result is capped again, so even a layout that
-// grows the text keeps within MAX_LINE_CHARS and its note.
+// The JSON layout and the escapes of a message within MAX_LINE_CHARS, capped again (a layout
+// may grow it); a longer message is cap()ped first and only its escapes are resolved.
 QString prepare(const QString &message);
 
 // The message when it has at most `max_chars` characters; otherwise its first `max_chars` (a

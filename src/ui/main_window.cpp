@@ -440,8 +440,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     save_window_state();
     m_logs->shut_down();
+    // Straight to the runner: without a device there is nothing to stop and nothing to say.
     if (m_scripts)
-        m_scripts->stop_script();
+        m_scripts->runner().stop_script();
     event->accept();
 }
 

@@ -202,9 +202,10 @@ private Q_SLOTS:
                                  15000);
         m_runner->stop_script();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 15000);
+        // The start's answer first, then the stop's (named after the start when it was still
+        // on its way, else "script").
         QCOMPARE(finished.at(0).at(2).toString(), QStringLiteral("脚本已启动"));
-        QCOMPARE(finished.at(1),
-                 (QVariantList{QStringLiteral("endless.lua"), true, QStringLiteral("脚本已停止")}));
+        QCOMPARE(finished.at(1).mid(1), (QVariantList{true, QStringLiteral("脚本已停止")}));
         QVERIFY(m_device->wait_until_idle());
     }
 

@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "network/device_client.h"
 #include "ui/main_window.h"
+#include "ui/statusbar/main_status_bar.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/lua_editor/lua_editor.h"
@@ -84,8 +85,10 @@ class TestDevicePages : public QObject
         m_window->resize(1500, 1000);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        // What the devices dialog does once the device answered it.
+        // What the devices dialog hands on once the device answered it; the client connects in
+        // the background.
         m_window->devices()->on_device_connected(m_device->address(), m_device->http_port());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->main_status_bar()->is_connected(), 10000);
         QVERIFY(get_device_client().is_connected());
     }
 
