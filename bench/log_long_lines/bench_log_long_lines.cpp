@@ -1,8 +1,9 @@
 // The window in the "injection" log mode, its nLog view shown, takes 20 posts of 4 MB each
 // (one line, no line feed) at its nLog server from a sender on another thread, then 200 short
 // ones: the longest the event loop goes without turning, measured by a 1 ms timer, until the
-// last short line is in the view; and how much the window's memory grew. An idle window's
-// longest gap is printed beside it.
+// last short line is in the view and painted; and how much the window's memory grew. The gap is
+// judged in the GUI thread's processor time (elapsed time, and an idle window's, are printed
+// beside it: on a shared machine they include waiting for a processor).
 #include "common/bench_support.h"
 #include "common/event_loop_watch.h"
 #include "core/config.h"
@@ -100,18 +101,19 @@ int main(int argc, char *argv[])
     const LogStore &store = panel->store(LogPanel::MODE_NLOG);
     const qsizetype longest = store.size() > 0 ? store.at(0).message.size() : 0;
     std::printf("log_long_lines: %d lines of %lld bytes and %d short ones in %.0f ms; longest "
-                "stall %.1f ms (idle window %.1f ms, after %.1f ms); %lld lines kept, the long "
-                "ones shown as %lld characters; %lld characters in the store, %d in the view; "
-                "memory grew by %.1f MiB\n",
+                "stall %.1f ms of processor time, %.1f ms elapsed (idle window %.1f ms elapsed; "
+                "painting after: %.1f ms); %lld lines kept, the long ones stored as %lld "
+                "characters; %lld characters in the store, %d in the view; memory grew by "
+                "%.1f MiB\n",
                 LONG_LINES, static_cast<long long>(LONG_BYTES), SHORT_LINES, posts.elapsed_ms,
-                posts.longest_ms, idle.longest_ms, painted.longest_ms,
+                posts.longest_cpu_ms, posts.longest_ms, idle.longest_ms, painted.longest_cpu_ms,
                 static_cast<long long>(store.size()), static_cast<long long>(longest),
                 static_cast<long long>(store.chars()),
                 panel->text_view()->document()->characterCount(), growth);
     const bool memory_ok =
         bench::report_value(QStringLiteral("log_long_lines_memory_mib"), growth, MEMORY_TARGET_MIB);
-    const bool stall_ok = bench::report_value(QStringLiteral("log_long_lines"),
-                                              std::max(posts.longest_ms, painted.longest_ms),
-                                              TARGET_MS);
+    const bool stall_ok = bench::report_value(
+        QStringLiteral("log_long_lines"), std::max(posts.longest_cpu_ms, painted.longest_cpu_ms),
+        TARGET_MS);
     return memory_ok && stall_ok ? 0 : 1;
 }

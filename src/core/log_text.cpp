@@ -174,15 +174,15 @@ QString indent_json(const QString &message, qsizetype max_chars)
     return laid_out.isEmpty() ? message : laid_out;
 }
 
-QString cap(const QString &message, qsizetype max_chars)
+QString cap(QStringView message, qsizetype max_chars)
 {
     if (message.size() <= max_chars)
-        return message;
+        return message.toString();
     qsizetype keep = qMax<qsizetype>(0, max_chars);
     if (keep > 0 && message.at(keep - 1).isHighSurrogate())
         --keep;
-    const qsizetype omitted = utf8_size(QStringView(message).mid(keep));
-    return message.left(keep) + QStringLiteral(" …(%1 字节已省略)").arg(omitted);
+    const qsizetype omitted = utf8_size(message.mid(keep));
+    return message.left(keep).toString() + QStringLiteral(" …(%1 字节已省略)").arg(omitted);
 }
 
 QString resolve_escapes(const QString &text)
@@ -219,6 +219,11 @@ QString resolve_escapes(const QString &text)
         ++i;
     }
     return out;
+}
+
+QString cap(const QString &message, qsizetype max_chars)
+{
+    return message.size() <= max_chars ? message : cap(QStringView(message), max_chars);
 }
 
 QString prepare(const QString &message)

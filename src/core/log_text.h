@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // How a log message is shown: a message that is a JSON object or array comes out indented by
 // two spaces per level (members in their own order, non-ASCII characters as themselves), then
@@ -17,6 +18,8 @@ QString prepare(const QString &message);
 
 // The message when it has at most `max_chars` characters; otherwise its first `max_chars` (a
 // character pair never split) and " …(N 字节已省略)", N the UTF-8 size of the rest.
+QString cap(QStringView message, qsizetype max_chars = MAX_LINE_CHARS);
+// The same; a message short enough comes back shared, not copied.
 QString cap(const QString &message, qsizetype max_chars = MAX_LINE_CHARS);
 
 // The two steps on their own.

@@ -1,6 +1,7 @@
 #include "ui/modules/panels/log_text_view.h"
 
 #include "core/config.h"
+#include "core/log_text.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QApplication>
@@ -174,15 +175,23 @@ bool LogTextView::write_some(int budget_ms)
             }
             const int level = line.level >= 0 && line.level < log_levels::Count ? line.level : 0;
             states.push_back(block_state(level, stamp_length));
-            // A message of several lines makes several blocks, all in its level's colour.
-            const qsizetype message_start = text.size();
-            text += line.message;
-            for (qsizetype i = message_start; i < text.size(); ++i) {
-                const QChar c = text.at(i);
-                if (starts_block(c)) {
-                    text[i] = QChar::ParagraphSeparator;
+            // A message of several lines makes several blocks, all in its level's colour, each
+            // one cut at MAX_LINE_CHARS: the view lays out and draws a line whole at every paint.
+            const QStringView message(line.message);
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= message.size(); ++i) {
+                if (i < message.size() && !starts_block(message[i]))
+                    continue;
+                if (start > 0) {
+                    text += QChar::ParagraphSeparator;
                     states.push_back(block_state(level, 0));
                 }
+                const QStringView part = message.mid(start, i - start);
+                if (part.size() <= MAX_LINE_CHARS)
+                    text += part;
+                else
+                    text += log_text::cap(part, MAX_LINE_CHARS);
+                start = i + 1;
             }
             m_pending_chars -= line.time.size() + line.message.size();
             m_pending.pop_front();

@@ -27,10 +27,13 @@ class LogTextView : public QPlainTextEdit
 public:
     static constexpr int MAX_LINES = 65535;
     static constexpr qsizetype MAX_CHARS = 16 * 1024 * 1024;
+    // What one line of the view shows at most (the rest is said in a note): a line is laid out
+    // and drawn whole at every paint, so its length is what a paint costs.
+    static constexpr qsizetype MAX_LINE_CHARS = 2000;
     // How long one turn of the event loop may spend writing lines.
     static constexpr int WRITE_BUDGET_MS = 8;
     // How much text goes in at once; the clock is read after each piece.
-    static constexpr qsizetype SLICE_CHARS = 128 * 1024;
+    static constexpr qsizetype SLICE_CHARS = 32 * 1024;
 
     explicit LogTextView(QWidget *parent = nullptr);
 
