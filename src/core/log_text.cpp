@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace {
 
@@ -181,7 +182,17 @@ QString cap(QStringView message, qsizetype max_chars)
     qsizetype keep = qMax<qsizetype>(0, max_chars);
     if (keep > 0 && message.at(keep - 1).isHighSurrogate())
         --keep;
-    const qsizetype omitted = utf8_size(message.mid(keep));
+    QStringView rest = message.mid(keep);
+    qsizetype omitted = 0;
+    // A line cut before (the store keeps more than a view line shows) is cut again: the note
+    // says everything left out, not the earlier note's bytes.
+    static const QRegularExpression earlier(QStringLiteral(" …\\((\\d+) 字节已省略\\)$"));
+    const QRegularExpressionMatch match = earlier.match(rest);
+    if (match.hasMatch()) {
+        omitted = match.capturedView(1).toLongLong();
+        rest.chop(match.capturedLength());
+    }
+    omitted += utf8_size(rest);
     return message.left(keep).toString() + QStringLiteral(" …(%1 字节已省略)").arg(omitted);
 }
 

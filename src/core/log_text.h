@@ -17,7 +17,8 @@ inline constexpr qsizetype MAX_LINE_CHARS = 64 * 1024;
 QString prepare(const QString &message);
 
 // The message when it has at most `max_chars` characters; otherwise its first `max_chars` (a
-// character pair never split) and " …(N 字节已省略)", N the UTF-8 size of the rest.
+// character pair never split) and " …(N 字节已省略)", N the UTF-8 size of the rest. A message
+// that ends in such a note already is counted with the bytes its note names.
 QString cap(QStringView message, qsizetype max_chars = MAX_LINE_CHARS);
 // The same; a message short enough comes back shared, not copied.
 QString cap(const QString &message, qsizetype max_chars = MAX_LINE_CHARS);

@@ -70,6 +70,10 @@ private Q_SLOTS:
         // The emoji is one character of two halves: the cut never splits it.
         QTest::newRow("a pair at the cut goes whole")
             << QStringLiteral("a😀b") << qsizetype(2) << QStringLiteral("a …(5 字节已省略)");
+        // A view cuts again what the store kept cut: the note counts everything left out.
+        QTest::newRow("a cut line cut again")
+            << QStringLiteral("abcdef …(10 字节已省略)") << qsizetype(2)
+            << QStringLiteral("ab …(14 字节已省略)");
     }
     void capped()
     {

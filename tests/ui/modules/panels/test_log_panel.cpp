@@ -167,9 +167,12 @@ private Q_SLOTS:
         const QString note = QStringLiteral(" …(%1 字节已省略)").arg(huge.size() - log_text::MAX_LINE_CHARS);
         QCOMPARE(store.at(0).message.size(), log_text::MAX_LINE_CHARS + note.size());
         QVERIFY(store.at(0).message.endsWith(note));
+        // The view shows less of it still, and says how much of the message it leaves out.
         const QStringList shown = lines_of(*panel);
         QCOMPARE(shown.size(), 2);
-        QVERIFY(shown.first().endsWith(note));
+        QCOMPARE(shown.first(),
+                 QString(LogTextView::MAX_LINE_CHARS, QLatin1Char('A')) +
+                     QStringLiteral(" …(%1 字节已省略)").arg(huge.size() - LogTextView::MAX_LINE_CHARS));
         QCOMPARE(shown.last(), QStringLiteral("next"));
     }
 
