@@ -90,6 +90,20 @@ qsizetype store_count(const LogStore &store, const QString &text)
     return count;
 }
 
+// The colour just inside the first character of a line, as the editor paints it now.
+QColor line_start_colour(QsciScintilla *editor, int line)
+{
+    const long position = editor->positionFromLineIndex(line, 0);
+    const int x = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int y = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    return editor->viewport()->grab().toImage().pixelColor(x + 1, y + 1);
+}
+
+int redness(const QColor &colour)
+{
+    return colour.red() - (colour.green() + colour.blue()) / 2;
+}
+
 } // namespace
 
 class TestScriptWiring : public QObject
@@ -315,6 +329,12 @@ private Q_SLOTS:
         QCOMPARE(line, 2);
         ErrorLineMarker *marker = ErrorLineMarker::of(page->editor());
         QCOMPARE(marker->marked_line(), 2);
+        // The mark shows on the line the caret now sits on.
+        const QColor marked = line_start_colour(page->editor(), 2);
+        marker->clear();
+        QVERIFY2(redness(marked) > redness(line_start_colour(page->editor(), 2)) + 10,
+                 qPrintable(marked.name()));
+        marker->mark(2);
         // An edit elsewhere moves the mark with its line; an edit of the line takes it away.
         page->editor()->insertAt(QStringLiteral("-- top\n"), 0, 0);
         QCOMPARE(marker->marked_line(), 3);

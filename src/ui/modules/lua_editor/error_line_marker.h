@@ -5,8 +5,8 @@
 
 class QsciScintilla;
 
-// Marks the line a device error points at in an editor: the line's background in the error
-// colour. The mark goes when that line is edited, when another line is marked, or on clear().
+// Marks the line a device error points at in an editor: the line's background, and a box over
+// its text, in the error colour. The mark goes when that line is edited, when another line is marked, or on clear().
 // One per editor, made on first use and owned by it.
 class ErrorLineMarker : public QObject
 {
@@ -15,6 +15,8 @@ class ErrorLineMarker : public QObject
 public:
     // After the editor's bookmark marker.
     static constexpr int MARKER = 2;
+    // After the editor's selection highlight.
+    static constexpr int INDICATOR = 10;
 
     static ErrorLineMarker *of(QsciScintilla *editor);
     ~ErrorLineMarker() override;
