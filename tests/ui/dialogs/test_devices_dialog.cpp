@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpSocket>
@@ -142,6 +143,12 @@ private Q_SLOTS:
                 HostilePeer::answer(socket, 200, "SLOW-1");
             // Later requests are read and never answered.
         });
+        // A large font, as on a screen scaled up: the busy text still has to fit.
+        const QFont normal = QApplication::font();
+        QFont large = normal;
+        large.setPixelSize(20);
+        QApplication::setFont(large);
+        const auto restore_font = qScopeGuard([&normal] { QApplication::setFont(normal); });
         auto dialog = make_dialog({}, true);
         QVERIFY(wait_idle(*dialog));
         QSignalSpy connected(dialog.get(), &DevicesDialog::device_connected);
@@ -154,6 +161,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(device.requests("/deviceid"), 2, 5000);
         QVERIFY(dialog->is_busy());
         QCOMPARE(dialog->connect_button()->text(), QStringLiteral("正在连接设备..."));
+        // The busy text is read whole, not cut at the button's edges.
+        QVERIFY(dialog->connect_button()->fontMetrics().horizontalAdvance(
+                    dialog->connect_button()->text()) < dialog->connect_button()->width());
         QCOMPARE(device.open_connections(), 1);
 
         QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);

@@ -370,4 +370,9 @@ void DevicesDialog::on_theme_changed()
             .arg(get_color(QStringLiteral("btn_primary_bg")),
                  get_color(QStringLiteral("btn_primary_fg")),
                  get_color(QStringLiteral("btn_primary_hover"))));
+    // Wide enough for the busy text in the font the sheet gives it.
+    m_connect->ensurePolished();
+    const int busy_width =
+        m_connect->fontMetrics().horizontalAdvance(QStringLiteral("正在连接设备...")) + 16;
+    m_connect->setFixedSize(qMax(100, busy_width), 40);
 }
