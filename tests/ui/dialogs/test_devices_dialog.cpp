@@ -162,8 +162,7 @@ private Q_SLOTS:
         QVERIFY(dialog->is_busy());
         QCOMPARE(dialog->connect_button()->text(), QStringLiteral("正在连接设备..."));
         // The busy text is read whole, not cut at the button's edges.
-        QVERIFY(dialog->connect_button()->fontMetrics().horizontalAdvance(
-                    dialog->connect_button()->text()) < dialog->connect_button()->width());
+        QVERIFY(dialog->connect_button()->sizeHint().width() <= dialog->connect_button()->width());
         QCOMPARE(device.open_connections(), 1);
 
         QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);

@@ -370,9 +370,11 @@ void DevicesDialog::on_theme_changed()
             .arg(get_color(QStringLiteral("btn_primary_bg")),
                  get_color(QStringLiteral("btn_primary_fg")),
                  get_color(QStringLiteral("btn_primary_hover"))));
-    // Wide enough for the busy text in the font the sheet gives it.
+    // Wide enough for the busy text in the font and padding the sheets give it.
     m_connect->ensurePolished();
-    const int busy_width =
-        m_connect->fontMetrics().horizontalAdvance(QStringLiteral("正在连接设备...")) + 16;
+    const QString shown = m_connect->text();
+    m_connect->setText(QStringLiteral("正在连接设备..."));
+    const int busy_width = m_connect->sizeHint().width();
+    m_connect->setText(shown);
     m_connect->setFixedSize(qMax(100, busy_width), 40);
 }
