@@ -1,5 +1,7 @@
 #include "core/workspace/line_matcher.h"
 
+#include <algorithm>
+
 LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.case_sensitive)
 {
     const QRegularExpression::PatternOptions flags =
@@ -13,6 +15,7 @@ LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.ca
         m_expression = QRegularExpression(source, flags);
         m_valid = m_expression.isValid();
         m_use_expression = true;
+        m_error_shift = options.whole_word ? 5 : 0; // the \b(?: put before it
         return;
     }
     m_plain = m_folds_case ? options.pattern.toLower() : options.pattern;
@@ -32,18 +35,28 @@ LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.ca
     }
 }
 
-std::optional<LineHit> LineMatcher::match(const QString &line) const
+std::optional<LineHit> LineMatcher::match(const QString &line, qsizetype from) const
 {
     if (!m_valid)
         return std::nullopt;
     if (m_use_expression) {
-        const QRegularExpressionMatch found = m_expression.match(line);
+        const QRegularExpressionMatch found = m_expression.match(line, from);
         if (!found.hasMatch())
             return std::nullopt;
         return LineHit{int(found.capturedStart()), int(found.capturedEnd())};
     }
-    const qsizetype at = m_folds_case ? line.toLower().indexOf(m_plain) : line.indexOf(m_plain);
+    const qsizetype at =
+        m_folds_case ? line.toLower().indexOf(m_plain, from) : line.indexOf(m_plain, from);
     if (at < 0)
         return std::nullopt;
     return LineHit{int(at), int(at + m_plain.size())};
+}
+
+QString LineMatcher::error_text() const
+{
+    if (m_valid)
+        return QString();
+    return QStringLiteral("%1 (位置 %2)")
+        .arg(m_expression.errorString())
+        .arg(std::max<qsizetype>(0, m_expression.patternErrorOffset() - m_error_shift));
 }

@@ -1,7 +1,9 @@
 #include "ui/skin/styles.h"
 
+#include "ui/skin/message_icons.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringList>
@@ -128,6 +130,13 @@ QMessageBox QPushButton:pressed { background-color: {bg_selected}; color: {fg_se
 
 void apply_messagebox_style(QMessageBox *box)
 {
-    if (box)
-        box->setStyleSheet(get_messagebox_style());
+    if (!box)
+        return;
+    box->setStyleSheet(get_messagebox_style());
+    // The texts come with names of files and of what scripts pass: never markup.
+    box->setTextFormat(Qt::PlainText);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setWordWrap(true);
+    if (box->icon() != QMessageBox::NoIcon)
+        box->setIconPixmap(message_icon(box->icon()));
 }

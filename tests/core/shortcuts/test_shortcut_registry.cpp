@@ -42,7 +42,7 @@ private Q_SLOTS:
         QTest::addColumn<ShortcutScope>("scope");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("count");
-        QTest::newRow("global") << ShortcutScope::GLOBAL << "global" << 25;
+        QTest::newRow("global") << ShortcutScope::GLOBAL << "global" << 27;
         QTest::newRow("editor") << ShortcutScope::EDITOR << "editor" << 20;
         QTest::newRow("image") << ShortcutScope::IMAGE_PANEL << "image" << 49;
         QTest::newRow("dialog") << ShortcutScope::DIALOG << "dialog" << 3;

@@ -1,6 +1,7 @@
 #include "ui/modules/dialogs/message_dialogs.h"
 
 #include "ui/modules/dialogs/message_dialog.h"
+#include "ui/skin/contrast.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QHBoxLayout>
@@ -10,11 +11,15 @@
 
 QString message_ok_button_style()
 {
+    // The theme's button blue is a shade too light for white text to read well (4.3:1).
+    const QColor white(Qt::white);
     return QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: none;"
                           " border-radius: 4px; padding: 8px 16px; }"
                           "QPushButton:hover { background-color: %2; }")
-        .arg(get_color(QStringLiteral("btn_primary_bg")),
-             get_color(QStringLiteral("btn_primary_hover")));
+        .arg(contrast::readable_background(get_qcolor(QStringLiteral("btn_primary_bg")), white)
+                 .name(),
+             contrast::readable_background(get_qcolor(QStringLiteral("btn_primary_hover")), white)
+                 .name());
 }
 
 MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QString &icon,
@@ -36,6 +41,8 @@ MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QStrin
     m_icon->setAlignment(Qt::AlignTop);
     row->addWidget(m_icon);
     m_message = new QLabel(message, this);
+    // Messages carry names of files and what scripts pass, never markup.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_message, 1);
@@ -75,9 +82,11 @@ AboutDialog::AboutDialog(QWidget *parent, const QString &app_name, const QString
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     m_title = new QLabel(app_name + QLatin1Char(' ') + version, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
     m_description = new QLabel(description, this);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
     layout->addWidget(m_description);

@@ -43,6 +43,8 @@ FileExplorer::Prompts FileExplorer::default_prompts(QWidget *parent)
     prompts.confirm = [parent](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                         parent);
+        // The text holds a file name, which must never be read as markup.
+        box.setTextFormat(Qt::PlainText);
         apply_messagebox_style(&box);
         return box.exec() == QMessageBox::Yes;
     };
@@ -140,8 +142,7 @@ void FileExplorer::create_in(QTreeWidgetItem *folder, const QString &title, cons
     const QString error = create(path, *name);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), failure + error);
-    if (QTreeWidgetItem *node = find_item(path))
-        reload_and_expand(node);
+    reload_path(path, true);
 }
 
 void FileExplorer::rename_item(QTreeWidgetItem *item)
@@ -156,8 +157,7 @@ void FileExplorer::rename_item(QTreeWidgetItem *item)
     const QString error = file_operations::rename_entry(path, *name);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), QStringLiteral("重命名失败: ") + error);
-    if (QTreeWidgetItem *node = find_item(parent))
-        load_folder(node);
+    reload_path(parent, false);
 }
 
 void FileExplorer::delete_item(QTreeWidgetItem *item)
@@ -171,6 +171,5 @@ void FileExplorer::delete_item(QTreeWidgetItem *item)
     const QString error = file_operations::remove_entry(path);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), QStringLiteral("删除失败: ") + error);
-    if (QTreeWidgetItem *node = find_item(parent))
-        load_folder(node);
+    reload_path(parent, false);
 }

@@ -53,9 +53,10 @@ private Q_SLOTS:
         QVERIFY(!bar()->explorer_button()->isChecked());
         QVERIFY(!bar()->search_button()->isChecked());
         QCOMPARE(bar()->width(), 50);
-        QCOMPARE(bar()->explorer_button()->toolTip(), QStringLiteral("资源管理器 (⌘⇧E)"));
-        QCOMPARE(bar()->search_button()->toolTip(), QStringLiteral("搜索 (⌘⇧F)"));
-        QCOMPARE(bar()->settings_button()->toolTip(), QStringLiteral("设置 (⌘,)"));
+        // The keys the window binds, as this platform writes them.
+        QCOMPARE(bar()->explorer_button()->toolTip(), QStringLiteral("资源管理器 (Ctrl+Shift+E)"));
+        QCOMPARE(bar()->search_button()->toolTip(), QStringLiteral("搜索 (Ctrl+Shift+F)"));
+        QCOMPARE(bar()->settings_button()->toolTip(), QStringLiteral("设置 (Ctrl+,)"));
         QCOMPARE(bar()->explorer_button()->size(), QSize(50, 48));
     }
 
