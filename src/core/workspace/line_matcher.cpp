@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.case_sensitive)
+LineMatcher::LineMatcher(const MatchOptions &options)
+    : m_typed_pattern(options.pattern), m_folds_case(!options.case_sensitive)
 {
     const QRegularExpression::PatternOptions flags =
         options.case_sensitive ? QRegularExpression::NoPatternOption
@@ -15,7 +16,6 @@ LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.ca
         m_expression = QRegularExpression(source, flags);
         m_valid = m_expression.isValid();
         m_use_expression = true;
-        m_error_shift = options.whole_word ? 5 : 0; // the \b(?: put before it
         return;
     }
     m_plain = m_folds_case ? options.pattern.toLower() : options.pattern;
@@ -56,7 +56,10 @@ QString LineMatcher::error_text() const
 {
     if (m_valid)
         return QString();
+    // Told of the pattern as typed, not of the word-boundary wrapping round it.
+    QRegularExpression typed(m_typed_pattern);
+    const QRegularExpression &broken = typed.isValid() ? m_expression : typed;
     return QStringLiteral("%1 (位置 %2)")
-        .arg(m_expression.errorString())
-        .arg(std::max<qsizetype>(0, m_expression.patternErrorOffset() - m_error_shift));
+        .arg(broken.errorString())
+        .arg(std::max<qsizetype>(0, broken.patternErrorOffset()));
 }

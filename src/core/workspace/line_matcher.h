@@ -44,11 +44,11 @@ public:
     bool folds_case() const { return m_folds_case; }
 
 private:
+    QString m_typed_pattern;
     QString m_plain;
     bool m_folds_case = false;
     bool m_valid = true;
     bool m_use_expression = false;
-    qsizetype m_error_shift = 0;
     QRegularExpression m_expression;
     QByteArray m_needle;
 };

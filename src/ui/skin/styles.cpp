@@ -77,11 +77,18 @@ QPushButton:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 
 QString get_input_style()
 {
+    // A rule for the drop-down takes the style's own arrow away, and the spin boxes' arrows are
+    // drawn in a colour that vanishes on a dark field; the borders of an empty box draw arrows in
+    // their place.
     return fill(QStringLiteral(
         R"(QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { background-color: {bg_primary}; color: {fg_primary}; border: 1px solid {border}; border-radius: {radius:small}; padding: 2px 6px; min-height: {size:input_height}; }
 QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus { border-color: {border_focus}; }
 QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 QComboBox::drop-down { border: none; width: 20px; }
+QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 5px solid {fg_secondary}; }
+QComboBox::down-arrow:disabled { border-top-color: {fg_disabled}; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-bottom: 4px solid {fg_secondary}; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px solid transparent; border-top: 4px solid {fg_secondary}; }
 QComboBox QAbstractItemView { background-color: {bg_secondary}; color: {fg_primary}; selection-background-color: {bg_selected}; selection-color: {fg_selected}; border: 1px solid {border}; })"));
 }
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         const QString separator = QStringLiteral("名称不能包含路径分隔符");
         for (const char *operation : {"file", "folder", "rename"}) {
-            const auto row = [operation](const char *what) {
+            const auto row = [operation](const char *what) -> QTestData & {
                 return QTest::addRow("%s: %s", operation, what) << QString::fromLatin1(operation);
             };
             row("parent") << "../escaped.lua" << separator;

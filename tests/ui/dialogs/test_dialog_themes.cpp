@@ -1,5 +1,6 @@
 // Every dialog the program shows, its own and Qt's, in both themes: text must stand out from
 // what it is drawn on (at least 4.5:1), and Qt's own texts must be Chinese.
+#include "common/contrast.h"
 #include "common/test_support.h"
 #include "formats/xy_color_format.h"
 #include "ui/application_setup.h"
@@ -10,7 +11,6 @@
 #include "ui/modules/dialogs/message_dialog.h"
 #include "ui/modules/dialogs/settings_dialog.h"
 #include "ui/skin/app_palette.h"
-#include "ui/skin/contrast.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 
@@ -236,11 +236,6 @@ private Q_SLOTS:
         // The usual reference: #767676 is the lightest grey that reads on white.
         QVERIFY(contrast::ratio(QColor("#767676"), Qt::white) >= 4.5);
         QVERIFY(contrast::ratio(QColor("#777777"), Qt::white) < 4.5);
-        const QColor blue("#3574F0");
-        const QColor fixed = contrast::readable_background(blue, Qt::white);
-        QVERIFY(contrast::ratio(fixed, Qt::white) >= 4.5);
-        QVERIFY(fixed.lightness() < blue.lightness());
-        QCOMPARE(contrast::readable_background(QColor("#1E1E1E"), Qt::white), QColor("#1E1E1E"));
     }
 };
 

@@ -196,7 +196,11 @@ private Q_SLOTS:
                                            dialog.log_mode_group()->button(0)};
         const int left = controls.first()->mapTo(&dialog, QPoint(0, 0)).x();
         for (QWidget *control : controls)
-            QCOMPARE(control->mapTo(&dialog, QPoint(0, 0)).x(), left);
+            QVERIFY2(control->mapTo(&dialog, QPoint(0, 0)).x() == left,
+                     qPrintable(QStringLiteral("%1 at %2, not %3")
+                                    .arg(QString::fromLatin1(control->metaObject()->className()))
+                                    .arg(control->mapTo(&dialog, QPoint(0, 0)).x())
+                                    .arg(left)));
     }
 
     // The drop-downs and the size field draw their arrows: the arrow areas hold pixels of the

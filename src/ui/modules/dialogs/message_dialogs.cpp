@@ -1,7 +1,6 @@
 #include "ui/modules/dialogs/message_dialogs.h"
 
 #include "ui/modules/dialogs/message_dialog.h"
-#include "ui/skin/contrast.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QHBoxLayout>
@@ -11,15 +10,11 @@
 
 QString message_ok_button_style()
 {
-    // The theme's button blue is a shade too light for white text to read well (4.3:1).
-    const QColor white(Qt::white);
     return QStringLiteral("QPushButton { background-color: %1; color: #FFFFFF; border: none;"
                           " border-radius: 4px; padding: 8px 16px; }"
                           "QPushButton:hover { background-color: %2; }")
-        .arg(contrast::readable_background(get_qcolor(QStringLiteral("btn_primary_bg")), white)
-                 .name(),
-             contrast::readable_background(get_qcolor(QStringLiteral("btn_primary_hover")), white)
-                 .name());
+        .arg(get_color(QStringLiteral("btn_primary_bg")),
+             get_color(QStringLiteral("btn_primary_hover")));
 }
 
 MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QString &icon,

@@ -201,7 +201,7 @@ void SettingsDialog::build()
     for (const QLabel *label : labels)
         label_width = std::max(label_width, label->sizeHint().width());
     for (QLabel *label : labels)
-        label->setMinimumWidth(label_width);
+        label->setFixedWidth(label_width);
 }
 
 void SettingsDialog::load_settings()

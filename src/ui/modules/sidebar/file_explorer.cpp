@@ -486,7 +486,10 @@ void FileExplorer::on_theme_changed()
             "#ExplorerHint { color: %3; font-size: 12px; padding: 24px; }"
             "#ExplorerTree { background-color: %1; color: %5; border: none; outline: none;"
             " font-size: 12px; }"
-            "#ExplorerTree::item { padding: 3px 4px; }"
+            // The plain rows get a background rule too: without one, the style lays out their
+            // text without the padding that the hovered and selected rows get, and rows jumped
+            // 4 px sideways under the pointer.
+            "#ExplorerTree::item { padding: 3px 4px; background: transparent; }"
             "#ExplorerTree::item:hover { background-color: %4; }"
             "#ExplorerTree::item:selected { background-color: %6; color: #FFFFFF; }"
             "#ExplorerTree QScrollBar:vertical { width: 8px; background: %1; margin: 0; }"

@@ -358,7 +358,8 @@ void SearchPanel::on_theme_changed()
             " font-size: 11px; margin: 0; padding: 4px 8px; }"
             "#SearchResults { background-color: %1; color: %4; border: none;"
             " font-family: Menlo, Monaco, Consolas, monospace; font-size: 12px; }"
-            "#SearchResults::item { padding: 2px 4px; }"
+            // A background rule keeps plain rows laid out like hovered and selected ones.
+            "#SearchResults::item { padding: 2px 4px; background: transparent; }"
             "#SearchResults::item:hover { background-color: %5; }"
             "#SearchResults::item:selected { background-color: %8; }"
             "#SearchPanel #SearchScope { color: %4; }")

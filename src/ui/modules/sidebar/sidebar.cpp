@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeWidget>
 
 Sidebar::Sidebar(QWidget *parent) : ThemedWidget(parent)
 {

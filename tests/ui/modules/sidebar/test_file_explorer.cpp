@@ -108,6 +108,8 @@ class TestFileExplorer : public QObject
         explorer.add_workspace(m_project);
         QTreeWidgetItem *node = explorer.project_item(m_project);
         node->setExpanded(true);
+        // A loaded folder is watched once it has been drawn; changes before that go unseen.
+        QTest::qWaitFor([&explorer, this] { return explorer.is_watching(m_project); });
         return node;
     }
 
@@ -367,7 +369,7 @@ private Q_SLOTS:
                           {"rename", "重命名失败: "}};
         for (const auto &op : operations) {
             const QString prefix = QStringLiteral("错误|") + QString::fromUtf8(op.failure);
-            const auto row = [&op](const char *what) {
+            const auto row = [&op](const char *what) -> QTestData & {
                 return QTest::addRow("%s: %s", op.operation, what)
                        << QString::fromLatin1(op.operation);
             };
