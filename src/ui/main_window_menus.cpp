@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
@@ -92,7 +93,7 @@ void MainWindow::rebuild_recent_menu()
     }
     for (const QString &path : list) {
         QAction *action = m_recent_menu->addAction(QFileInfo(path).fileName());
-        action->setToolTip(path);
+        action->setToolTip(Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] { open_recent_file(path); });
     }

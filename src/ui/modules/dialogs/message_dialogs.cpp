@@ -4,6 +4,7 @@
 #include "ui/skin/skin_manager.h"
 
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -124,6 +125,20 @@ void show_warning(QWidget *parent, const QString &title, const QString &message)
 void show_error(QWidget *parent, const QString &title, const QString &message)
 {
     run_box(parent, title, QStringLiteral("❌"), message);
+}
+
+std::optional<QString> ask_text(QWidget *parent, const QString &title, const QString &label,
+                                const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    for (QLabel *shown : dialog.findChildren<QLabel *>())
+        shown->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 void show_about(QWidget *parent, const QString &app_name, const QString &version,

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -31,14 +30,8 @@ bool flag(const QTreeWidgetItem *item, int role)
 FileExplorer::Prompts FileExplorer::default_prompts(QWidget *parent)
 {
     Prompts prompts;
-    prompts.ask_text = [parent](const QString &title, const QString &label,
-                                const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
+    prompts.ask_text = [parent](const QString &title, const QString &label, const QString &text) {
+        return ask_text(parent, title, label, text);
     };
     prompts.confirm = [parent](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
