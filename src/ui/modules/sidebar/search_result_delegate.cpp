@@ -5,6 +5,13 @@
 
 SearchResultDelegate::SearchResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
+QString SearchResultDelegate::file_row_text(const QFontMetrics &metrics, const QString &path,
+                                            const QString &count_suffix, int width)
+{
+    const int path_width = std::max(0, width - metrics.horizontalAdvance(count_suffix));
+    return metrics.elidedText(path, Qt::ElideMiddle, path_width) + count_suffix;
+}
+
 void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
@@ -32,11 +39,9 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 
     const QVariant shown_path = index.data(ROLE_SHOWN_PATH);
     if (shown_path.isValid()) {
-        const QString suffix = index.data(ROLE_COUNT_SUFFIX).toString();
-        const int suffix_width = metrics.horizontalAdvance(suffix);
-        const QString path = metrics.elidedText(shown_path.toString(), Qt::ElideMiddle,
-                                                std::max(0, area.width() - suffix_width));
-        painter->drawText(area, baseline_flags, path + suffix);
+        painter->drawText(area, baseline_flags,
+                          file_row_text(metrics, shown_path.toString(),
+                                        index.data(ROLE_COUNT_SUFFIX).toString(), area.width()));
         painter->restore();
         return;
     }

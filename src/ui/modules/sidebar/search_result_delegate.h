@@ -28,6 +28,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
+    // A file row's text within `width` pixels: the path elided in its middle, the count whole.
+    static QString file_row_text(const QFontMetrics &metrics, const QString &path,
+                                 const QString &count_suffix, int width);
+
 private:
     QColor m_highlight;
 };

@@ -362,6 +362,31 @@ private Q_SLOTS:
         QVERIFY(found[0]->toolTip(0).contains(m_dir.filePath("p/lib/util.lua")));
     }
 
+    // A narrow panel keeps the file name and the count of a long path in sight.
+    void long_paths_lose_their_middle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 200;
+        QTest::newRow("very narrow") << 140;
+    }
+
+    void long_paths_lose_their_middle()
+    {
+        QFETCH(int, width);
+        const QFontMetrics metrics(m_panel->result_tree()->font());
+        const QString path = QStringLiteral("scripts/levels/chapter_seven/bosses/final/main.lua");
+        const QString shown =
+            SearchResultDelegate::file_row_text(metrics, path, QStringLiteral(" (12)"), width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("main.lua (12)")), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("scr")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        // Where the path fits, it is shown whole.
+        QCOMPARE(SearchResultDelegate::file_row_text(metrics, QStringLiteral("a.lua"),
+                                                     QStringLiteral(" (1)"), width),
+                 QStringLiteral("a.lua (1)"));
+    }
+
     void a_single_project_scope_is_named()
     {
         QVERIFY(!m_panel->scope_label()->isVisible());
