@@ -9,7 +9,7 @@
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
 #include "core/recent_files.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"
@@ -442,8 +442,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     save_window_state();
     m_logs->shut_down();
+    // Straight to the runner: without a device there is nothing to stop and nothing to say.
     if (m_scripts)
-        m_scripts->stop_script();
+        m_scripts->runner().stop_script();
     event->accept();
 }
 
