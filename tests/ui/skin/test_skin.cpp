@@ -9,6 +9,8 @@
 #include "ui/skin/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QRegularExpression>
@@ -248,14 +250,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("bold");
-        QTest::newRow("code follows the settings")
-            << "code" << QVariant("Menlo") << QVariant(14) << "Menlo" << 14 << false;
+        // "(installed)": a fixed-pitch family this machine has, in place of one it lacks (the
+        // default names a macOS font).
+        QTest::newRow("code family this machine lacks")
+            << "code" << QVariant("Menlo") << QVariant(14) << "(installed)" << 14 << false;
         QTest::newRow("code with another family")
             << "code" << QVariant("Fira Code") << QVariant(18) << "Fira Code" << 18 << false;
         QTest::newRow("code defaults")
-            << "code" << QVariant() << QVariant() << "Menlo" << 12 << false;
+            << "code" << QVariant() << QVariant() << "(installed)" << 12 << false;
         QTest::newRow("code with blank family and bad size")
-            << "code" << QVariant("  ") << QVariant("big") << "Menlo" << 12 << false;
+            << "code" << QVariant("  ") << QVariant("big") << "(installed)" << 12 << false;
         QTest::newRow("code with zero size")
             << "code" << QVariant("Hack") << QVariant(0) << "Hack" << 12 << false;
         QTest::newRow("ui ignores the code settings")
@@ -281,6 +285,11 @@ private Q_SLOTS:
             config().set(QStringLiteral("Editor"), QStringLiteral("fontSize"), stored_size);
         SkinManager skin;
         const QFont font = skin.get_font(token);
+        if (family == QLatin1String("(installed)")) {
+            QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));
+            QVERIFY(QFontInfo(font).fixedPitch());
+            family = font.family();
+        }
         QCOMPARE(font.family(), family);
         QCOMPARE(font.pointSize(), size);
         QCOMPARE(font.bold(), bold);

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(menu_texts(top_menu(w, QStringLiteral("编辑"))),
                  (QStringList{"撤销", "重做", "-", "查找...", "替换...", "跳转到行..."}));
         QCOMPARE(menu_texts(top_menu(w, QStringLiteral("视图"))),
-                 (QStringList{"切换侧边栏", "-", "向右拆分编辑器", "关闭编辑器组"}));
+                 (QStringList{"切换侧边栏", "切换代码结构", "-", "向右拆分编辑器", "关闭编辑器组"}));
         QCOMPARE(menu_texts(top_menu(w, QStringLiteral("帮助"))), QStringList{"关于"});
         QVERIFY(!w.close_group_action()->isEnabled());
     }

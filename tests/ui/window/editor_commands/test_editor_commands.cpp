@@ -187,7 +187,8 @@ private Q_SLOTS:
         QCOMPARE(w.editors()->all_editors().size(), pages);
     }
 
-    void save_key_in_any_view_saves_the_active_page()
+    // The save key saves the page typed in, whichever group was active before.
+    void save_key_saves_the_page_typed_in()
     {
         Shown w;
         const QString left_file = file(QStringLiteral("left.lua"), "L\n");
@@ -199,12 +200,12 @@ private Q_SLOTS:
         LuaEditorWidget *right = w.page();
         left->editor()->insertAt(QStringLiteral("x"), 0, 0);
         right->editor()->insertAt(QStringLiteral("y"), 0, 0);
-        // Typing into the left group's text leaves the right group active.
         QTest::mouseClick(left->editor()->viewport(), Qt::LeftButton);
         QTest::keyClick(left->editor(), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(file_bytes(right_file), QByteArray("yR\n"));
-        QCOMPARE(file_bytes(left_file), QByteArray("L\n"));
-        QVERIFY(left->is_modified());
+        QCOMPARE(file_bytes(left_file), QByteArray("xL\n"));
+        QCOMPARE(file_bytes(right_file), QByteArray("R\n"));
+        QVERIFY(right->is_modified());
+        QVERIFY(!left->is_modified());
         QVERIFY(!w.panel()->toolbar()->button(ScriptToolBar::Button::Save)->isEnabled());
     }
 
@@ -215,15 +216,37 @@ private Q_SLOTS:
         LuaEditorWidget *left = w.page();
         w->editor_commands()->split_right();
         w.panel()->new_file()->editor()->insertAt(QStringLiteral("right"), 0, 0);
+        LuaEditorWidget *right = w.page();
         left->editor()->setFocus();
         QTRY_VERIFY(left->editor()->hasFocus());
         w->editor_commands()->undo();
         QCOMPARE(left->get_text(), QString());
-        QCOMPARE(w.page()->get_text(), QStringLiteral("right"));
-        // With the focus elsewhere, the current page.
+        QCOMPARE(right->get_text(), QStringLiteral("right"));
+        // With the focus elsewhere, the current page: the one last typed in.
+        right->editor()->setFocus();
+        QTRY_COMPARE(w.page(), right);
         w->module_stack()->setFocus();
         w->editor_commands()->undo();
-        QCOMPARE(w.page()->get_text(), QString());
+        QCOMPARE(right->get_text(), QString());
+    }
+
+    // The view menu's entry shows and hides the current page's outline.
+    void view_menu_toggles_the_outline()
+    {
+        Shown w;
+        QAction *toggle = nullptr;
+        for (QAction *action : w->menuBar()->findChildren<QAction *>()) {
+            if (action->text() == QStringLiteral("切换代码结构"))
+                toggle = action;
+        }
+        QVERIFY(toggle);
+        toggle->trigger(); // without a page: nothing to show, nothing breaks
+        LuaEditorWidget *page = w.panel()->new_file();
+        const bool shown = page->code_tree_visible();
+        toggle->trigger();
+        QCOMPARE(page->code_tree_visible(), !shown);
+        toggle->trigger();
+        QCOMPARE(page->code_tree_visible(), shown);
     }
 
     void status_bar_shows_the_current_caret()
