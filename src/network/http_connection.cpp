@@ -1,6 +1,8 @@
 #include "network/http_connection.h"
 
 #include "network/http_head.h"
+#include "network/http_origin.h"
+#include "network/network_log.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -40,8 +42,20 @@ void HttpConnection::on_ready_read()
         return;
     }
     const auto state = m_request.feed(m_socket->readAll());
-    if (state != HttpRequestReader::State::READING)
-        m_handler(*this);
+    if (state == HttpRequestReader::State::READING)
+        return;
+    if (state == HttpRequestReader::State::COMPLETE) {
+        const QByteArray foreign =
+            http_origin::foreign_origin(m_request, m_socket->localAddress(), m_socket->localPort());
+        if (!foreign.isEmpty()) {
+            qCWarning(lcHttpService).noquote()
+                << QStringLiteral("refused a browser's request from %1 (%2)")
+                       .arg(peer(), QString::fromLatin1(foreign));
+            respond(403, http_head::reason(403));
+            return;
+        }
+    }
+    m_handler(*this);
 }
 
 void HttpConnection::on_timeout()

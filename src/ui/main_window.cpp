@@ -25,6 +25,7 @@
 #include "ui/window/device_coordinator.h"
 #include "ui/window/log_coordinator.h"
 #include "ui/window/editor_commands.h"
+#include "ui/window/encoding_commands.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/script_coordinator.h"
 #include "ui/window/screenshot_coordinator.h"
@@ -78,6 +79,7 @@ void MainWindow::complete_startup()
     m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);
     connect(m_editor_commands, &EditorCommands::caret_moved, m_status_bar,
             &MainStatusBar::update_editor_position);
+    new EncodingCommands(this, m_editor_panel, m_status_bar->encoding_label());
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
