@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TextFileScanner scanner(matcher, stop);
     int last_line = 0;
     scanner.scan(fuzz_support::scratch_file(content),
-                 [&](int line_number, const QString &line, LineHit hit) {
+                 [&](int line_number, const QString &line, LineHit hit, qsizetype) {
                      if (line_number <= last_line || hit.start < 0 || hit.end < hit.start ||
                          hit.end > line.size())
                          std::abort();
