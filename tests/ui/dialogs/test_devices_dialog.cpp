@@ -315,6 +315,7 @@ private Q_SLOTS:
         QVERIFY(connected.wait(5000));
         QCOMPARE(dialog->connect_button()->text(), display_text(id, 24));
         QVERIFY(dialog->connect_button()->text().startsWith(QStringLiteral("ID\\x1b[31m")));
+        QVERIFY(dialog->connect_button()->sizeHint().width() <= dialog->connect_button()->width());
     }
 };
 

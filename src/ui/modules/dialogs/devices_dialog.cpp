@@ -299,6 +299,7 @@ void DevicesDialog::on_client_connected(bool ok)
     m_cancel->setVisible(false);
     const std::optional<DeviceInfo> device = get_device_client().device();
     m_connect->setText(display_text(device ? device->device_id : m_probed_id, 24));
+    m_connect->setFixedWidth(qMax(m_connect->width(), m_connect->sizeHint().width()));
     config().set_device_last_ip(ip);
     config().set_device_last_port(QString::number(port));
     Q_EMIT device_connected(ip, port);
