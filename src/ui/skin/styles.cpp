@@ -107,20 +107,27 @@ QPushButton:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 
 QString get_input_style()
 {
-    // A rule for the drop-down takes the style's own arrow away, and the spin boxes' arrows are
-    // drawn in a colour that vanishes on a dark field: arrows in the theme's colour take their
-    // place.
-    const QString colour = get_color(QStringLiteral("fg_secondary"));
     return fill(QStringLiteral(
         R"(QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { background-color: {bg_primary}; color: {fg_primary}; border: 1px solid {border}; border-radius: {radius:small}; padding: 2px 6px; min-height: {size:input_height}; }
 QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus { border-color: {border_focus}; }
 QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 QComboBox::drop-down { border: none; width: 20px; }
-QComboBox::down-arrow, QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url({arrow_down}); width: 9px; height: 5px; }
-QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url({arrow_up}); width: 9px; height: 5px; }
-QComboBox QAbstractItemView { background-color: {bg_secondary}; color: {fg_primary}; selection-background-color: {bg_selected}; selection-color: {fg_selected}; border: 1px solid {border}; })")
-                    .replace(QStringLiteral("{arrow_down}"), arrow_image(colour, false))
-                    .replace(QStringLiteral("{arrow_up}"), arrow_image(colour, true)));
+QComboBox QAbstractItemView { background-color: {bg_secondary}; color: {fg_primary}; selection-background-color: {bg_selected}; selection-color: {fg_selected}; border: 1px solid {border}; })"));
+}
+
+QString get_input_arrow_style()
+{
+    // A rule for the drop-down takes the style's own arrow away, and the spin boxes' arrows are
+    // drawn in a colour that vanishes on a dark field: arrows in the theme's colour take their
+    // place. Kept out of the window's own sheet: reading an image file loads every image plug-in
+    // Qt has, which the first paint must not wait for.
+    const QString colour = get_color(QStringLiteral("fg_secondary"));
+    return QStringLiteral(
+               "QComboBox::down-arrow, QSpinBox::down-arrow, QDoubleSpinBox::down-arrow"
+               " { image: url(%1); width: 9px; height: 5px; }"
+               "QSpinBox::up-arrow, QDoubleSpinBox::up-arrow"
+               " { image: url(%2); width: 9px; height: 5px; }")
+        .arg(arrow_image(colour, false), arrow_image(colour, true));
 }
 
 QString get_scrollbar_style()

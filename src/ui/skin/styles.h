@@ -12,6 +12,8 @@ QString get_global_style();
 // "primary", "text", or anything else for the secondary look.
 QString get_button_style(const QString &variant = QStringLiteral("secondary"));
 QString get_input_style();
+// Drop-down and spin box arrows in the theme's colour, for dialogs (drawn from image files).
+QString get_input_arrow_style();
 QString get_scrollbar_style();
 QString get_menu_style();
 QString get_splitter_style();

@@ -343,7 +343,7 @@ void SettingsDialog::confirm()
 void SettingsDialog::on_theme_changed()
 {
     setStyleSheet(
-        base_style_sheet() + get_input_style() +
+        base_style_sheet() + get_input_style() + get_input_arrow_style() +
         QStringLiteral("#SettingsChoice, #SettingsBrowse { background-color: %1; color: %2;"
                        " border: 1px solid %3; border-radius: 3px; padding: 6px 16px; }"
                        "#SettingsBrowse { padding: 6px 0; }"
