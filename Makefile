@@ -27,11 +27,9 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error -j$(JOBS)
 
+# Every benchmark runs, a summary table follows, and the target fails at the end if one failed.
 bench: build
-	@for b in $(BUILD)/bench/*/bench_*; do \
-		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
-		QT_QPA_PLATFORM=offscreen "$$b" || exit 1; \
-	done
+	@tools/bench/run-benchmarks.sh $(BUILD)
 
 # DESTDIR=<folder> stages the install there.
 install: build

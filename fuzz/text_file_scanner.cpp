@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TextFileScanner scanner(matcher, stop);
     int last_line = 0;
     scanner.scan(fuzz_support::scratch_file(content),
-                 [&](int line_number, const QString &line, LineHit hit) {
-                     if (line_number <= last_line || hit.start < 0 || hit.end < hit.start ||
-                         hit.end > line.size())
+                 [&](int line_number, const QString &line, LineHit hit, qsizetype text_offset) {
+                     if (line_number <= last_line || text_offset < 0 || hit.start < 0 ||
+                         hit.end < hit.start || hit.end > line.size())
                          std::abort();
                      last_line = line_number;
                      return true;
