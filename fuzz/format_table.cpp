@@ -49,6 +49,10 @@ void build_value(lua_State *L, QByteArray input)
 {
     const int base = lua_gettop(L);
     constexpr int MAX_SLOTS = 200;
+    // Lua does not check the stack on a push: room for every slot, and for what a loaded
+    // function needs on top, is asked for first.
+    if (!lua_checkstack(L, MAX_SLOTS + LUA_MINSTACK))
+        input.clear();
     while (!input.isEmpty()) {
         const uint8_t op = fuzz_support::take_byte(input) % 10;
         if (lua_gettop(L) - base >= MAX_SLOTS && op != 6)
