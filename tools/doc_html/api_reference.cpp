@@ -24,6 +24,17 @@ struct Writer
         out.html += QStringLiteral("<h%1 id=\"%2\">%3</h%1>\n").arg(level).arg(id, escape(text));
     }
 
+    // Written only when there is a row.
+    void table(const QStringList &headers, const QString &rows)
+    {
+        if (rows.isEmpty())
+            return;
+        out.html += QStringLiteral("<table class=\"api\">\n<thead><tr><th>") +
+                    headers.join(QStringLiteral("</th><th>")) +
+                    QStringLiteral("</th></tr></thead>\n<tbody>\n") + rows +
+                    QStringLiteral("</tbody>\n</table>\n");
+    }
+
     // One row per entry with a name; `prefix` is the library ("string.") or empty.
     void entries(const QJsonValue &list, const QString &prefix)
     {
@@ -46,11 +57,7 @@ struct Writer
                         .arg(escape(call), escape(entry.value(QLatin1String("returns")).toString()),
                              escape(entry.value(QLatin1String("description")).toString()));
         }
-        if (rows.isEmpty())
-            return;
-        out.html += QStringLiteral("<table class=\"api\">\n<thead><tr><th>调用</th><th>返回</th>"
-                                   "<th>说明</th></tr></thead>\n<tbody>\n") +
-                    rows + QStringLiteral("</tbody>\n</table>\n");
+        table({QStringLiteral("调用"), QStringLiteral("返回"), QStringLiteral("说明")}, rows);
     }
 
     void libraries(const QJsonObject &section, const QStringList &order, bool device)
@@ -86,11 +93,7 @@ struct Writer
                     .arg(escape(name), escape(entry.value(QLatin1String("description")).toString()),
                          escape(entry.value(QLatin1String("template")).toString()));
         }
-        if (rows.isEmpty())
-            return;
-        out.html += QStringLiteral("<table class=\"api\">\n<thead><tr><th>输入</th><th>说明</th>"
-                                   "<th>展开为</th></tr></thead>\n<tbody>\n") +
-                    rows + QStringLiteral("</tbody>\n</table>\n");
+        table({QStringLiteral("输入"), QStringLiteral("说明"), QStringLiteral("展开为")}, rows);
     }
 };
 

@@ -111,7 +111,10 @@ void DesktopPlatformServices::open_url_reporting(const QUrl &url, QObject *conte
                                ? QString()
                                : QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
-        done(open_url(url));
+        // Without the desktop's opener Qt finds nothing for a local page either and only says so
+        // on the console; the caller tells the user instead.
+        const bool desktop_opener_platform = !is_macos() && !is_windows();
+        done(desktop_opener_platform && url.isLocalFile() ? false : open_url(url));
         return;
     }
     // Not a child of `context`: closing the window must not kill a browser run in the
