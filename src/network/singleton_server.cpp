@@ -60,6 +60,14 @@ bool SingletonServer::try_acquire()
 
     Holder holder = holder_of(m_port);
     if (holder == Holder::NOBODY) {
+        // This user's instance may still serve on its own port, taken while another account held
+        // the shared one; it stays the instance.
+        if (const std::optional<int> own = SingletonFallback(m_port).read_port()) {
+            if (*own != m_port && holder_of(*own) == Holder::OURS) {
+                m_existing_port = *own;
+                return false;
+            }
+        }
         if (serve(m_port))
             return true;
         // Another start took the port first; what it is decides as if it had been there.

@@ -366,6 +366,29 @@ private Q_SLOTS:
         third.stop();
     }
 
+    // The other program leaves the shared port while this user's instance still serves on its
+    // own: the next start must hand over to it rather than take the free port and open a
+    // second window.
+    void own_port_wins_over_a_freed_shared_port()
+    {
+        auto holder = std::make_unique<ForeignListener>("HTTP/1.0 200 OK\r\n\r\nHELLO");
+        const int shared = holder->start_listening();
+        QVERIFY(shared != 0);
+        config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), shared);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("held by another")));
+        SingletonServer first;
+        QVERIFY(first.try_acquire());
+        const int own = first.serving_port();
+        QVERIFY(own != shared);
+
+        holder.reset();
+        SingletonServer second;
+        QVERIFY(!second.try_acquire());
+        QCOMPARE(second.existing_port(), own);
+        QVERIFY(!second.is_running());
+        first.stop();
+    }
+
     // Two starts at the same moment: one serves, the other hands over to it.
     void simultaneous_starts_end_with_one_instance()
     {
