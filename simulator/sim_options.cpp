@@ -32,7 +32,8 @@ Options:
                          connection stays open (default 15000)
   --exit-on-stdin-close  exit when standard input is closed
   --help                 show this text and exit
-  --version              show the program's version and exit
+  --version              show the program's version and exit (with a value: as
+                         --agent-version)
 
 Faults, for tests (at most one of the first four):
   --stall-ms MS          read each request, then answer nothing for MS ms (0: never)
@@ -97,7 +98,15 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
                        reply,        no_discovery, screenshot,    tree,   home,    memory,
                        read_timeout, stdin_close,  stall,         status, garbage, close,
                        drop,         help_option,  version_option});
-    if (!parser.parse(arguments)) {
+    // Scripts written before --version showed the program's version pass the agent version as
+    // `--version TEXT`; a value after it still means that.
+    QStringList args = arguments;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if ((args[i] == QLatin1String("--version") || args[i] == QLatin1String("-version")) &&
+            !args[i + 1].startsWith(QLatin1Char('-')))
+            args[i] = QStringLiteral("--agent-version");
+    }
+    if (!parser.parse(args)) {
         *error = parser.errorText();
         return std::nullopt;
     }

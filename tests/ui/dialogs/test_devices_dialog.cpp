@@ -239,7 +239,7 @@ private Q_SLOTS:
     {
         // As long as a discovery reply (1024 bytes) allows.
         const QString name = QStringLiteral("Evil\u202E\x07\n") + QString(800, QLatin1Char('x'));
-        SimulatedDevice device({QStringLiteral("--name"), name, QStringLiteral("--agent-version"),
+        SimulatedDevice device({QStringLiteral("--name"), name, QStringLiteral("--version"),
                                 QStringLiteral("1\t2")});
         QVERIFY2(device.is_ready(), qPrintable(device.error()));
         auto dialog = make_dialog({target_of(device)}, true);
