@@ -42,6 +42,10 @@ debian=$build/packaging
 stage=$build/deb-root
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" --prefix /usr --strip >"$build/deb-install.log"
+# As Debian's own packaging strips: the compiler's version notes go too.
+for f in "$stage"/usr/bin/*; do
+    strip --remove-section=.comment --remove-section=.note "$f"
+done
 
 # Modes as dpkg expects them whatever the umask: programs 0755, everything else 0644.
 find "$stage" -type d -exec chmod 0755 {} +
