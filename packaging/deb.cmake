@@ -20,15 +20,17 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not recommend the font packages")
 endif()
 
-# Linked libraries (Qt 6, QScintilla, Lua 5.1) come from dpkg-shlibdeps. What is loaded at run
-# time is named here: the SVG icon engine and image plugin (icons are SVG files; dpkg-gencontrol
-# folds this into the linked library's entry), the image format plugins (WebP drops), a CJK font
-# for the Chinese interface and the colour emoji font that labels toolbar and panel buttons.
+# Linked libraries (Qt 6, QScintilla, Lua 5.1, PCRE2) come from dpkg-shlibdeps. What is loaded
+# at run time is named here: the SVG icon engine and image plugin (icons are SVG files;
+# dpkg-gencontrol folds this into the linked library's entry), the image format plugins (WebP
+# drops), Qt's Chinese translations (standard buttons and dialogs), a CJK font for the Chinese
+# interface and the colour emoji font that labels toolbar and panel buttons.
 set(_depends
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei"
     "fonts-noto-color-emoji"
     "libqt6svg6"
-    "qt6-image-formats-plugins")
+    "qt6-image-formats-plugins"
+    "qt6-translations-l10n")
 # The programming fonts the editor offers; the node debugger reads the device's node tree
 # through adb; the help pages open through the desktop's opener; Wayland sessions.
 set(_recommends ${_font_packages} "adb" "xdg-utils" "qt6-wayland")
