@@ -2,6 +2,7 @@
 
 #include "core/platform/command_runner.h"
 #include "core/platform/dark_mode_detection.h"
+#include "core/platform/page_viewer.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -110,6 +111,15 @@ void DesktopPlatformServices::open_url_reporting(const QUrl &url, QObject *conte
     const QString opener = is_macos() || is_windows()
                                ? QString()
                                : QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const bool viewer = is_macos() || is_windows() ||
+                        has_page_viewer(QProcessEnvironment::systemEnvironment(),
+                                        [](const QString &name) {
+                                            return QStandardPaths::findExecutable(name);
+                                        });
+    if (!viewer) {
+        done(false);
+        return;
+    }
     if (opener.isEmpty()) {
         // Without the desktop's opener Qt finds nothing for a local page either and only says so
         // on the console; the caller tells the user instead.
