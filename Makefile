@@ -1,5 +1,7 @@
 # Two commands do everything: `make run` and `make test`.
 BUILD ?= build
+# The package is built apart, with Debian's hardening flags and without tests.
+PACKAGE_BUILD ?= build-deb
 JOBS ?= 2
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
@@ -8,7 +10,7 @@ ifneq ($(CCACHE),)
 CMAKE_FLAGS += -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE)
 endif
 
-.PHONY: all deps configure build run test bench asan fuzz install package clean
+.PHONY: all deps configure build run test bench asan fuzz install package package-check clean
 
 all: build
 
@@ -35,8 +37,13 @@ bench: build
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: build
-	@cd $(BUILD) && cpack -G DEB
+# Prints the path of build-deb/qrvcolorpicker_<version>_<arch>.deb.
+package: deps
+	@packaging/build-deb.sh . $(PACKAGE_BUILD) $(CMAKE_FLAGS)
+
+# lintian, hardening-check and the manual pages on the package just built.
+package-check: package
+	@packaging/check-deb.sh $(PACKAGE_BUILD)
 
 asan:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="$(CMAKE_FLAGS) -DQRV_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_BUILD_BENCH=OFF"
@@ -53,4 +60,4 @@ fuzz:
 	@tools/fuzz/run-fuzzers.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -6,6 +6,8 @@ set(_icon_out "${QRV_RUNTIME_DIR}/assets/icons")
 file(GLOB _icon_sources CONFIGURE_DEPENDS "${_icon_dir}/src/*.svg")
 file(GLOB _icon_plain CONFIGURE_DEPENDS "${_icon_dir}/*.svg")
 file(GLOB _icon_files CONFIGURE_DEPENDS "${_icon_dir}/file_icons/*.svg")
+# The window icon.
+file(GLOB _icon_app CONFIGURE_DEPENDS "${_icon_dir}/app/*.svg")
 
 set(_icon_pngs)
 foreach(_svg ${_icon_sources})
@@ -32,7 +34,7 @@ foreach(_svg ${_icon_sources})
         VERBATIM)
     list(APPEND _icon_copies "${_dest}")
 endforeach()
-foreach(_svg ${_icon_plain} ${_icon_files})
+foreach(_svg ${_icon_plain} ${_icon_files} ${_icon_app})
     file(RELATIVE_PATH _rel "${_icon_dir}" "${_svg}")
     set(_dest "${_icon_out}/${_rel}")
     add_custom_command(

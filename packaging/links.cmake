@@ -1,36 +1,25 @@
-# Runs at install time with QRV_PROGRAM_DIR, QRV_PROGRAM_NAMES and QRV_FONT_FILES set.
-# The commands in bin/ are links to the programs, which find their scripts, data and assets
-# beside their resolved path; the fonts are links into Debian's font packages.
+# Runs at install time with QRV_DATA_DIR and QRV_FONT_FILES set: the programming fonts of the
+# data folder are links into Debian's font packages, not copies.
 set(_prefix "${CMAKE_INSTALL_PREFIX}")
 set(_root "$ENV{DESTDIR}${_prefix}")
-
-macro(_qrv_link target link)
-    get_filename_component(_link_dir "${link}" DIRECTORY)
-    file(MAKE_DIRECTORY "${_link_dir}")
-    file(REMOVE "${link}")
-    file(CREATE_LINK "${target}" "${link}" SYMBOLIC RESULT _link_result)
-    if(NOT _link_result EQUAL 0)
-        message(FATAL_ERROR "Cannot link ${link} to ${target}: ${_link_result}")
-    endif()
-    message(STATUS "Installing: ${link} -> ${target}")
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link}")
-endmacro()
-
-foreach(_name ${QRV_PROGRAM_NAMES})
-    file(RELATIVE_PATH _target "${_prefix}/bin" "${_prefix}/${QRV_PROGRAM_DIR}/${_name}")
-    _qrv_link("${_target}" "${_root}/bin/${_name}")
-endforeach()
-
-# Relative where the font lies under the same prefix (the package's case: /usr), so the link
-# also holds inside a chroot or a staging folder.
-set(_font_dir "${_prefix}/${QRV_PROGRAM_DIR}/assets/fonts")
+set(_font_dir "${_prefix}/${QRV_DATA_DIR}/assets/fonts")
+file(MAKE_DIRECTORY "${_root}/${QRV_DATA_DIR}/assets/fonts")
 foreach(_font ${QRV_FONT_FILES})
     get_filename_component(_font_name "${_font}" NAME)
+    # Relative where the font lies under the same prefix (the package's case: /usr), so the link
+    # also holds inside a chroot or a staging folder.
     string(FIND "${_font}" "${_prefix}/" _under_prefix)
     if(_under_prefix EQUAL 0)
         file(RELATIVE_PATH _target "${_font_dir}" "${_font}")
     else()
         set(_target "${_font}")
     endif()
-    _qrv_link("${_target}" "${_root}/${QRV_PROGRAM_DIR}/assets/fonts/${_font_name}")
+    set(_link "${_root}/${QRV_DATA_DIR}/assets/fonts/${_font_name}")
+    file(REMOVE "${_link}")
+    file(CREATE_LINK "${_target}" "${_link}" SYMBOLIC RESULT _result)
+    if(NOT _result EQUAL 0)
+        message(FATAL_ERROR "Cannot link ${_link} to ${_target}: ${_result}")
+    endif()
+    message(STATUS "Installing: ${_link} -> ${_target}")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_link}")
 endforeach()

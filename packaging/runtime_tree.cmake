@@ -1,19 +1,19 @@
-# Runs at install time with QRV_RUNTIME_DIR and QRV_PROGRAM_DIR set: copies the runtime folder's
-# folders whole and its loose files, but no executable, so programs come only through their
+# Runs at install time with QRV_RUNTIME_DIR and QRV_DATA_DIR set: copies the runtime folder's
+# folders whole into the data folder, but no executable, so programs come only through their
 # install(TARGETS) rule and neither a test run from there nor a stale binary of a renamed target
-# reaches the program folder.
-set(_dest "${CMAKE_INSTALL_PREFIX}/${QRV_PROGRAM_DIR}")
+# is installed. Loose files in the runtime folder are build leftovers and stay behind.
+set(_dest "${CMAKE_INSTALL_PREFIX}/${QRV_DATA_DIR}")
 file(GLOB _entries LIST_DIRECTORIES true "${QRV_RUNTIME_DIR}/*")
 list(SORT _entries)
 foreach(_entry ${_entries})
-    if(IS_DIRECTORY "${_entry}")
-        # Fonts are linked to Debian's font packages instead; see links.cmake.
-        file(INSTALL "${_entry}" DESTINATION "${_dest}" USE_SOURCE_PERMISSIONS
-            REGEX "/assets/fonts/[^/]+$" EXCLUDE)
+    if(NOT IS_DIRECTORY "${_entry}")
         continue()
     endif()
-    execute_process(COMMAND test -x "${_entry}" RESULT_VARIABLE _not_executable)
-    if(NOT _not_executable EQUAL 0)
-        file(INSTALL "${_entry}" DESTINATION "${_dest}")
-    endif()
+    # Fonts are linked to Debian's font packages instead; see links.cmake. Data files are
+    # read, never run.
+    file(INSTALL "${_entry}" DESTINATION "${_dest}"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+            WORLD_READ WORLD_EXECUTE
+        REGEX "/assets/fonts/[^/]+$" EXCLUDE)
 endforeach()

@@ -1,5 +1,6 @@
 // qrv-agent-sim: a simulated device agent on a loopback address (see --help).
 
+#include "qrv_version.h"
 #include "sim_device.h"
 #include "sim_options.h"
 
@@ -61,10 +62,14 @@ int main(int argc, char *argv[])
     ::signal(SIGPIPE, SIG_IGN);
 
     QString error;
-    bool help = false;
-    const auto options = SimOptions::parse(QCoreApplication::arguments(), &error, &help);
-    if (help) {
+    SimOptions::Info info = SimOptions::Info::NONE;
+    const auto options = SimOptions::parse(QCoreApplication::arguments(), &error, &info);
+    if (info == SimOptions::Info::HELP) {
         std::fputs(SimOptions::help_text().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (info == SimOptions::Info::VERSION) {
+        std::fputs("qrv-agent-sim " QRV_VERSION "\n", stdout);
         return 0;
     }
     if (!options) {

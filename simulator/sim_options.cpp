@@ -17,7 +17,7 @@ Options:
   --allow-non-loopback   allow an address outside 127.0.0.0/8
   --http-port P          HTTP API port (default 46952)
   --name TEXT            device name (default SimDevice)
-  --version TEXT         agent version (default 1.0.0-sim)
+  --agent-version TEXT   the agent version it reports (default 1.0.0-sim)
   --device-id TEXT       device id (default SIM-0000-0001)
   --discovery-reply TEXT answer discovery with this raw text instead of the JSON reply
   --no-discovery         do not answer discovery
@@ -31,6 +31,9 @@ Options:
   --read-timeout-ms MS   time a client has to send a whole request, and the most an idle
                          connection stays open (default 15000)
   --exit-on-stdin-close  exit when standard input is closed
+  --help                 show this text and exit
+  --version              show the program's version and exit (with a value: as
+                         --agent-version)
 
 Faults, for tests (at most one of the first four):
   --stall-ms MS          read each request, then answer nothing for MS ms (0: never)
@@ -69,7 +72,7 @@ QString SimOptions::help_text()
 }
 
 std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QString *error,
-                                            bool *help)
+                                            Info *info)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -77,7 +80,7 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption allow(QStringLiteral("allow-non-loopback"));
     const QCommandLineOption http_port(QStringLiteral("http-port"), {}, QStringLiteral("P"));
     const QCommandLineOption name(QStringLiteral("name"), {}, QStringLiteral("TEXT"));
-    const QCommandLineOption version(QStringLiteral("version"), {}, QStringLiteral("TEXT"));
+    const QCommandLineOption version(QStringLiteral("agent-version"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption device_id(QStringLiteral("device-id"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption reply(QStringLiteral("discovery-reply"), {}, QStringLiteral("TEXT"));
     const QCommandLineOption no_discovery(QStringLiteral("no-discovery"));
@@ -94,16 +97,27 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
     const QCommandLineOption close(QStringLiteral("close-mid-reply"));
     const QCommandLineOption drop(QStringLiteral("drop-websocket"));
     const QCommandLineOption help_option(QStringList{QStringLiteral("help"), QStringLiteral("h")});
-    parser.addOptions({address,   allow,   http_port,    name,        version,
-                       device_id, reply,   no_discovery, screenshot,  tree,
-                       home,      memory,  read_timeout, stdin_close, stall,
-                       status,    garbage, close,        drop,        help_option});
-    if (!parser.parse(arguments)) {
+    const QCommandLineOption version_option(QStringLiteral("version"));
+    parser.addOptions({address,      allow,        http_port,     name,   version, device_id,
+                       reply,        no_discovery, screenshot,    tree,   home,    memory,
+                       read_timeout, stdin_close,  stall,         status, garbage, close,
+                       drop,         help_option,  version_option});
+    // Scripts written before --version showed the program's version pass the agent version as
+    // `--version TEXT`; a value after it still means that.
+    QStringList args = arguments;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if ((args[i] == QLatin1String("--version") || args[i] == QLatin1String("-version")) &&
+            !args[i + 1].startsWith(QLatin1Char('-')))
+            args[i] = QStringLiteral("--agent-version");
+    }
+    if (!parser.parse(args)) {
         *error = parser.errorText();
         return std::nullopt;
     }
-    *help = parser.isSet(help_option);
-    if (*help)
+    *info = parser.isSet(help_option)      ? Info::HELP
+            : parser.isSet(version_option) ? Info::VERSION
+                                           : Info::NONE;
+    if (*info != Info::NONE)
         return SimOptions();
     if (!parser.positionalArguments().isEmpty()) {
         *error =

@@ -26,8 +26,15 @@ struct SimOptions
     int read_timeout_ms = 15000;
     bool exit_on_stdin_close = false;
 
-    // No value and `error` set for a bad command line; `help` set when --help was asked for.
+    enum class Info
+    {
+        NONE,
+        HELP,
+        VERSION,
+    };
+    // No value and `error` set for a bad command line; `info` says whether --help or --version
+    // was asked for instead of a device.
     static std::optional<SimOptions> parse(const QStringList &arguments, QString *error,
-                                           bool *help);
+                                           Info *info);
     static QString help_text();
 };

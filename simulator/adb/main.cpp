@@ -5,6 +5,7 @@
 // in the arguments is run, and it talks to loopback addresses only.
 
 #include "bridge_protocol.h"
+#include "qrv_version.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -32,6 +33,19 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command =
         QStringLiteral("vu 'cat %1'").arg(QString::fromLatin1(bridge_protocol::NODE_TREE_PATH));
+    if (args.size() == 1 &&
+        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        std::printf("Usage: qrv-adb-sim -s <loopback ip>:%d shell \"%s\"\n\n"
+                    "A stand-in for the Android debug bridge client: it asks the simulated device\n"
+                    "agent (qrv-agent-sim) at that address for its node tree file and prints it.\n"
+                    "It knows no other command and talks to loopback addresses only.\n",
+                    int(bridge_protocol::PORT), qPrintable(command));
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == QLatin1String("--version")) {
+        std::fputs("qrv-adb-sim " QRV_VERSION "\n", stdout);
+        return 0;
+    }
     if (args.size() != 4 || args[0] != QLatin1String("-s") || args[2] != QLatin1String("shell") ||
         args[3] != command)
         return fail("adb: usage: qrv-adb-sim -s <ip>:5555 shell \"" + command.toUtf8() +

@@ -1,3 +1,4 @@
+#include "app/info_options.h"
 #include "core/file_routing.h"
 #include "network/script_runner.h"
 #include "network/network_services.h"
@@ -16,6 +17,8 @@ constexpr int SCRIPT_STOP_WAIT_MS = 3000;
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> answered = answer_info_options(argc, argv))
+        return *answered;
     if (!check_and_move_to_applications())
         return 0;
 
@@ -32,9 +35,9 @@ int main(int argc, char *argv[])
         std::fputs("另一个实例正在运行，正在激活...\n", stdout);
         std::fflush(stdout);
         if (!arguments.isEmpty())
-            send_files_to_existing(arguments, singleton.port());
+            send_files_to_existing(arguments, singleton.existing_port());
         else
-            activate_existing(singleton.port());
+            activate_existing(singleton.existing_port());
         return 0;
     }
 

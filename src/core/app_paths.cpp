@@ -5,22 +5,40 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifndef QRV_DATA_FROM_PROGRAM
+#define QRV_DATA_FROM_PROGRAM "../share/qrvcolorpicker"
+#endif
+
 namespace {
 QString &override_dir()
 {
     static QString dir;
     return dir;
 }
+
 } // namespace
 
 namespace app_paths {
+
+QString data_dir_for(const QString &program_dir)
+{
+    // The build tree lays the folders out beside the program.
+    if (QFileInfo(program_dir + QStringLiteral("/scripts")).isDir())
+        return program_dir;
+    const QString installed =
+        QDir::cleanPath(program_dir + QLatin1Char('/') + QStringLiteral(QRV_DATA_FROM_PROGRAM));
+    return QFileInfo(installed).isDir() ? installed : program_dir;
+}
 
 QString base_dir()
 {
     if (!override_dir().isEmpty())
         return override_dir();
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance()) {
+        // The program does not move while it runs.
+        static const QString resolved = data_dir_for(QCoreApplication::applicationDirPath());
+        return resolved;
+    }
     return QDir::currentPath();
 }
 
@@ -48,6 +66,10 @@ QString icons_dir()
 QString fonts_dir()
 {
     return assets_dir() + QStringLiteral("/fonts");
+}
+QString docs_dir()
+{
+    return base_dir() + QStringLiteral("/docs");
 }
 
 QString user_data_dir()

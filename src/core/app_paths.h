@@ -2,10 +2,15 @@
 
 #include <QString>
 
-// Where the program finds the folders laid beside it: scripts/, data/editor/ and assets/.
+// Where the program finds its scripts/, data/editor/, assets/ and docs/ folders: beside itself in
+// the build tree, in the installation's share folder (../share/qrvcolorpicker from the program)
+// when installed.
 namespace app_paths {
 
 QString base_dir();
+// The data folder of a program in `program_dir`: the folder itself when it holds scripts/ (the
+// build tree), else the installation's share folder when that exists, else the folder itself.
+QString data_dir_for(const QString &program_dir);
 // Tests and tools point the program at another tree; an empty path restores the default.
 void set_base_dir(const QString &path);
 
@@ -14,6 +19,8 @@ QString editor_data_dir();
 QString assets_dir();
 QString icons_dir();
 QString fonts_dir();
+// The help page lives here.
+QString docs_dir();
 
 // The user's own data folder (~/.local/share/QRVColorPicker on Linux, the platform's data folder
 // elsewhere): an installed program folder is not writable, so user scripts live here. Empty when

@@ -27,6 +27,7 @@ public:
                    QObject *parent = nullptr);
 
     const HttpRequestReader &request() const { return m_request; }
+    const QTcpSocket &socket() const { return *m_socket; }
     QString peer() const;
 
     // Answers with HTTP/1.0 and closes; only the first answer is sent.

@@ -1,5 +1,7 @@
 #include "network/singleton_client.h"
 
+#include "network/socket_owner.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
@@ -52,11 +54,13 @@ struct Attempt
 };
 
 Attempt request_once(const QByteArray &method, const QByteArray &path, const QByteArray &body,
-                     int port, const QDeadlineTimer &deadline)
+                     int port, uint user, const QDeadlineTimer &deadline)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
     if (!socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+        return {};
+    if (!socket_owner::peer_runs_as(socket, user))
         return {};
 
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
@@ -93,13 +97,14 @@ Attempt request_once(const QByteArray &method, const QByteArray &path, const QBy
 } // namespace
 
 std::optional<SingletonReply> singleton_request(const QByteArray &method, const QByteArray &path,
-                                                const QByteArray &body, int port, int timeout_ms)
+                                                const QByteArray &body, int port, int timeout_ms,
+                                                uint user)
 {
     if (port <= 0 || port > 65535)
         return std::nullopt;
     const QDeadlineTimer deadline(timeout_ms);
     for (;;) {
-        const Attempt attempt = request_once(method, path, body, port, deadline);
+        const Attempt attempt = request_once(method, path, body, port, user, deadline);
         // The service turns newcomers away while all its connections are busy; a slot frees
         // within its read deadline, so asking again within the budget reaches it.
         if (!attempt.hung_up || deadline.remainingTime() <= RETRY_PAUSE_MS)

@@ -10,7 +10,10 @@ class ServiceThread;
 class SingletonService;
 
 // Keeps a second start of the program from opening a second window: the first instance serves
-// a tiny HTTP service on 127.0.0.1, a later start hands its files over and ends.
+// a tiny HTTP service on 127.0.0.1, a later start of the same user hands its files over and
+// ends. Each user account has its own instance: the service answers only programs of its own
+// account, and a start that finds the shared port held by another account's program serves on
+// a port of its own (see SingletonFallback).
 class SingletonServer : public QObject
 {
     Q_OBJECT
@@ -21,15 +24,24 @@ public:
     explicit SingletonServer(QObject *parent = nullptr);
     ~SingletonServer() override;
 
-    // True when this process may go on starting: it now serves the port, or the port is held by
-    // a program that is not ours (then the service does not run). False when another instance
-    // answered, or when the service could not be created.
+    // True when this process may go on starting: it now serves the shared port or its user's
+    // own, or (when neither could be had) it starts without the service. False when an instance
+    // of the same user answered at existing_port().
     bool try_acquire();
     // Safe to call when never started.
     void stop();
 
+    // The shared port from the settings.
     int port() const { return m_port; }
+    // Where the running instance answered, after try_acquire() said false.
+    int existing_port() const { return m_existing_port; }
+    // Where this process serves; 0 while it does not.
+    int serving_port() const { return m_serving_port; }
     bool is_running() const { return m_running.load(); }
+
+    // The account whose programs count as ours: the process's own, unless a test stands in
+    // for another account. Set before try_acquire().
+    void set_user(uint uid) { m_user = uid; }
 
 Q_SIGNALS:
     // Both are emitted from the worker thread.
@@ -37,7 +49,25 @@ Q_SIGNALS:
     void open_files_requested(const QStringList &paths);
 
 private:
+    enum class Holder
+    {
+        NOBODY,
+        OURS,
+        // A program of another account: nothing is sent to it.
+        OTHER_USER,
+        // A listener of this account that is not our service.
+        FOREIGN,
+    };
+    Holder holder_of(int port) const;
+    // Starts the service on the port (0: any free one); false when it cannot listen.
+    bool serve(int port);
+    bool acquire_fallback();
+
     int m_port;
+    uint m_user;
+    int m_existing_port = 0;
+    int m_serving_port = 0;
+    bool m_fallback_file = false;
     std::atomic_bool m_running{false};
     std::unique_ptr<ServiceThread> m_worker;
     SingletonService *m_service = nullptr;

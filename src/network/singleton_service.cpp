@@ -2,12 +2,13 @@
 
 #include "network/http_connection.h"
 #include "network/http_head.h"
+#include "network/socket_owner.h"
 
 #include <QHostAddress>
 #include <QStringDecoder>
 
-SingletonService::SingletonService(QObject *parent)
-    : HttpService(HttpRequestReader::DEFAULT_MAX_BODY_BYTES, parent)
+SingletonService::SingletonService(uint user, QObject *parent)
+    : HttpService(HttpRequestReader::DEFAULT_MAX_BODY_BYTES, parent), m_user(user)
 {
 }
 
@@ -18,6 +19,12 @@ bool SingletonService::listen(int port)
 
 void SingletonService::handle(HttpConnection &connection)
 {
+    // Any local account can reach a loopback port; only our own may raise the window or make
+    // it open files.
+    if (!socket_owner::peer_runs_as(connection.socket(), m_user)) {
+        connection.respond(403, http_head::reason(403));
+        return;
+    }
     const HttpRequestReader &request = connection.request();
     if (request.state() == HttpRequestReader::State::FAILED) {
         connection.respond_failure();

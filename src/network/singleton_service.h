@@ -4,13 +4,14 @@
 
 #include <QStringList>
 
-// The single-instance service: GET /active, GET /ping, POST /openFiles on 127.0.0.1.
+// The single-instance service: GET /active, GET /ping, POST /openFiles on 127.0.0.1, answered
+// only to programs that run as the service's user; others get 403.
 class SingletonService : public HttpService
 {
     Q_OBJECT
 
 public:
-    explicit SingletonService(QObject *parent = nullptr);
+    explicit SingletonService(uint user, QObject *parent = nullptr);
 
     // Binds 127.0.0.1:port; on failure error_text() tells why.
     bool listen(int port);
@@ -21,4 +22,7 @@ Q_SIGNALS:
 
 protected:
     void handle(HttpConnection &connection) override;
+
+private:
+    uint m_user;
 };

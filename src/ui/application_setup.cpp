@@ -42,7 +42,7 @@ void configure(QApplication &app)
     QApplication::setApplicationName(QStringLiteral("QRVColorPicker"));
     QApplication::setOrganizationName(QStringLiteral("Quorvia"));
     // Wayland compositors and X11 task bars match the window to the installed desktop entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("qrvcolorpicker"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvia.qrvcolorpicker"));
     QApplication::setStyle(new AppStyle);
     install_translations(app);
     install_theme_palette();

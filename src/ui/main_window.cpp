@@ -18,6 +18,7 @@
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/skin/fonts.h"
+#include "ui/skin/icons.h"
 #include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
@@ -74,6 +75,9 @@ void MainWindow::complete_startup()
     // The code font may be one of the bundled ones; nothing before this point draws with it.
     static const bool fonts_loaded = (init_fonts(), true);
     Q_UNUSED(fonts_loaded);
+    // Task bars and window switchers show it; drawn from its vector source after the first paint.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(load_icon(QStringLiteral("app/qrvcolorpicker.svg")));
     build_modules();
     m_editor_commands = new EditorCommands(this, m_editor_panel);
     m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);

@@ -1,15 +1,13 @@
 // Menu bar, recent files, window-wide shortcuts and the help commands of the main window.
 #include "ui/main_window.h"
 
-#include "core/app_paths.h"
-#include "core/config.h"
-#include "core/platform/platform.h"
 #include "core/recent_files.h"
 #include "core/shortcut_registry.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/sidebar/sidebar.h"
 #include "ui/window/editor_commands.h"
+#include "ui/window/help_page.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/script_coordinator.h"
 #include "ui/window/workspace_relays.h"
@@ -20,12 +18,6 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
-#include <QUrl>
-
-namespace {
-const QString DOCS_SECTION = QStringLiteral("Help");
-const QString DOCS_KEY = QStringLiteral("docsUrl");
-} // namespace
 
 void MainWindow::build_menu_bar()
 {
@@ -170,8 +162,5 @@ void MainWindow::show_about()
 
 void MainWindow::open_documentation()
 {
-    const QString local = app_paths::base_dir() + QStringLiteral("/docs/SCRIPTING.md");
-    const QString stored = config().get_string(DOCS_SECTION, DOCS_KEY);
-    const QUrl url = stored.isEmpty() ? QUrl::fromLocalFile(local) : QUrl(stored);
-    platform::open_url(url);
+    open_help_page(this);
 }

@@ -2,6 +2,7 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "network/singleton_server.h"
+#include "qrv_version.h"
 
 #include <QDir>
 #include <QProcess>
@@ -106,6 +107,42 @@ private Q_SLOTS:
             QCOMPARE(activate.size(), 0);
         }
         running.stop();
+    }
+
+    // Asked from a console or a package script, the three commands answer without a display.
+    void information_options_need_no_display_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        const QString version = QStringLiteral(" %1\n").arg(QStringLiteral(QRV_VERSION));
+        for (const char *name : {"qrvcolorpicker", "qrv-agent-sim", "qrv-adb-sim"}) {
+            const QString program = QString::fromLatin1(name);
+            QTest::addRow("%s --version", name)
+                << program << QStringLiteral("--version") << program + version;
+            QTest::addRow("%s --help", name) << program << QStringLiteral("--help")
+                                             << (program == QLatin1String("qrvcolorpicker")
+                                                     ? QStringLiteral("用法: qrvcolorpicker")
+                                                     : QStringLiteral("Usage: ") + program);
+        }
+    }
+    void information_options_need_no_display()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+        process.start(QFileInfo(QStringLiteral(QRV_PROGRAM)).absolutePath() + '/' + program,
+                      {option});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.startsWith(expected), qPrintable(output));
     }
 
     // A first start routes its own command line alike: nothing is taken out by Qt, and the

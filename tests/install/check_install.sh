@@ -15,53 +15,72 @@ step() { echo "-- $*"; }
 rm -rf "$stage"
 mkdir -p "$stage"
 root=$stage/root
-prog=$root/usr/lib/qrvcolorpicker
+bin=$root/usr/bin
+data=$root/usr/share/qrvcolorpicker
+doc=$root/usr/share/doc/qrvcolorpicker
 apps=$root/usr/share/applications
-desktop=$apps/qrvcolorpicker.desktop
+desktop=$apps/com.quorvia.qrvcolorpicker.desktop
 
 step "install"
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$stage/install.log" 2>&1 ||
     { cat "$stage/install.log"; fail "cmake --install failed"; }
 
-step "program folder"
+step "data folder"
 for f in scripts/TR/init.lua scripts/serpent.lua scripts/colorpicker/init/callbacks.lua \
-    data/editor/completions.json docs/SCRIPTING.md assets/icons/icon_settings_512px.png \
-    assets/icons/icon_settings_512px.svg assets/icons/file_icons; do
-    [ -e "$prog/$f" ] || fail "missing $prog/$f"
+    data/editor/completions.json docs/index.html assets/icons/icon_settings_512px.png \
+    assets/icons/icon_settings_512px.svg assets/icons/file_icons assets/icons/app/qrvcolorpicker.svg; do
+    [ -e "$data/$f" ] || fail "missing $data/$f"
 done
-compgen -G "$prog/scripts/colorpicker/customformats/*.lua" >/dev/null || fail "no format scripts"
-# Every runtime folder the build lays out is there.
+compgen -G "$data/scripts/colorpicker/customformats/*.lua" >/dev/null || fail "no format scripts"
+grep -q '函数参考' "$data/docs/index.html" || fail "the help page lacks the function reference"
+# Every runtime folder the build lays out is there, and nothing in it is executable.
 for d in "$build"/bin/*/; do
-    [ -d "$prog/$(basename "$d")" ] || fail "runtime folder $(basename "$d") not installed"
+    [ -d "$data/$(basename "$d")" ] || fail "runtime folder $(basename "$d") not installed"
 done
+executable=$(find "$data" -type f -perm /111 | head -1)
+[ -z "$executable" ] || fail "data file installed executable: $executable"
+[ ! -e "$root/usr/lib/qrvcolorpicker" ] || fail "files installed under usr/lib/qrvcolorpicker"
 
-step "programs and commands"
+step "programs, commands and their manual pages"
 grep -qx qrvcolorpicker "$programs_list" || fail "qrvcolorpicker is not among the programs"
 while read -r name; do
     [ -n "$name" ] || continue
-    [ -f "$prog/$name" ] && [ -x "$prog/$name" ] || fail "program $name not installed"
-    link=$root/usr/bin/$name
-    [ -L "$link" ] || fail "no command $link"
-    [ "$(readlink -f "$link")" = "$(readlink -f "$prog/$name")" ] || fail "$link leads elsewhere"
+    [ -f "$bin/$name" ] && [ -x "$bin/$name" ] && [ ! -L "$bin/$name" ] ||
+        fail "program $name not installed in usr/bin"
+    man=$root/usr/share/man/man1/$name.1.gz
+    gzip -dc "$man" 2>/dev/null | grep -q '^\.TH ' || fail "no compressed manual page $man"
+    # Both answer without a display.
+    for option in --help --version; do
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 10 "$bin/$name" "$option" </dev/null 2>&1) ||
+            fail "$name $option failed without a display: $out"
+        [ -n "$out" ] || fail "$name $option printed nothing"
+    done
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/$name" --version </dev/null | grep -q "^$name [0-9]" ||
+        fail "$name --version does not name the program and its version"
 done <"$programs_list"
 # Tests and benchmarks stay in the build tree.
-for f in "$prog"/*; do
-    [ -f "$f" ] && [ -x "$f" ] || continue
+for f in "$bin"/*; do
     grep -qx "$(basename "$f")" "$programs_list" || fail "build-only executable installed: $f"
 done
 
+step "copyright and change log"
+head -1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format"
+grep -q '^License: GPL-3+' "$doc/copyright" || fail "copyright names no GPL-3+ licence"
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q '^qrvcolorpicker (' || fail "no change log"
+
 step "fonts"
-built_fonts=$(cd "$build/bin/assets/fonts" && ls -- *.ttf 2>/dev/null | sort || true)
-installed_fonts=$(cd "$prog/assets/fonts" && ls -- *.ttf 2>/dev/null | sort || true)
+built_fonts=$(cd "$build/bin/assets/fonts" && ls -- *.ttf *.otf 2>/dev/null | sort || true)
+installed_fonts=$(cd "$data/assets/fonts" && ls -- *.ttf *.otf 2>/dev/null | sort || true)
 [ "$built_fonts" = "$installed_fonts" ] || fail "fonts differ: built [$built_fonts] installed [$installed_fonts]"
 for font in $installed_fonts; do
-    link=$prog/assets/fonts/$font
+    link=$data/assets/fonts/$font
     [ -L "$link" ] || fail "$font is a copy, not a link to its font package"
     target=$(readlink "$link")
-    # Relative links resolve from the installed place, /usr/lib/qrvcolorpicker/assets/fonts.
+    # Relative links resolve from the installed place, /usr/share/qrvcolorpicker/assets/fonts.
     case $target in
     /*) resolved=$target ;;
-    *) resolved=$(realpath -m "/usr/lib/qrvcolorpicker/assets/fonts/$target") ;;
+    *) resolved=$(realpath -m "/usr/share/qrvcolorpicker/assets/fonts/$target") ;;
     esac
     [ -f "$resolved" ] || fail "$font links to $resolved, which does not exist"
 done
@@ -71,6 +90,11 @@ desktop-file-validate "$desktop" || fail "desktop entry invalid"
 grep -q '^Name\[zh_CN\]=' "$desktop" || fail "no Chinese name"
 grep -q '^Comment\[zh_CN\]=' "$desktop" || fail "no Chinese comment"
 grep -q '^Exec=qrvcolorpicker .*%F' "$desktop" || fail "Exec does not pass files with %F"
+grep -q '<launchable type="desktop-id">com.quorvia.qrvcolorpicker.desktop</launchable>' \
+    "$root"/usr/share/metainfo/com.quorvia.qrvcolorpicker.metainfo.xml ||
+    fail "the metadata does not launch the desktop entry"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+    "$root"/usr/share/metainfo/com.quorvia.qrvcolorpicker.metainfo.xml || fail "no licence in the metadata"
 for mime in image/png image/jpeg image/bmp text/x-lua; do
     grep -q "^MimeType=.*$mime;" "$desktop" || fail "MimeType lacks $mime"
 done
@@ -84,8 +108,6 @@ for size in 16 22 24 32 48 64 128 256 512; do
     file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $icon is not a ${size}px PNG"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/qrvcolorpicker.svg" ] || fail "no scalable icon"
-man=$root/usr/share/man/man1/qrvcolorpicker.1.gz
-gzip -dc "$man" 2>/dev/null | grep -q '^\.TH QRVCOLORPICKER 1' || fail "no compressed manual page $man"
 
 step "start from the desktop entry with an image and a user format script"
 home=$stage/home

@@ -59,9 +59,9 @@ private Q_SLOTS:
     {
         test_support::isolate();
         m_device = std::make_unique<SimulatedDevice>(QStringList{
-            QStringLiteral("--name"), QStringLiteral("Pixel Sim"), QStringLiteral("--version"),
-            QStringLiteral("9.9"), QStringLiteral("--device-id"), QStringLiteral("ID-42"),
-            QStringLiteral("--read-timeout-ms"), QStringLiteral("400")});
+            QStringLiteral("--name"), QStringLiteral("Pixel Sim"),
+            QStringLiteral("--agent-version"), QStringLiteral("9.9"), QStringLiteral("--device-id"),
+            QStringLiteral("ID-42"), QStringLiteral("--read-timeout-ms"), QStringLiteral("400")});
         QVERIFY2(m_device->is_ready(), qPrintable(m_device->error()));
         m_outside = std::make_unique<QTemporaryDir>();
     }

@@ -17,6 +17,8 @@ public:
     bool open_path(const QString &path) override;
     bool reveal_in_file_manager(const QString &path) override;
     bool open_url(const QUrl &url) override;
+    void open_url_reporting(const QUrl &url, QObject *context,
+                            std::function<void(bool opened)> done) override;
 };
 
 } // namespace platform

@@ -83,4 +83,9 @@ bool open_url(const QUrl &url)
     return services().open_url(url);
 }
 
+void open_url_reporting(const QUrl &url, QObject *context, std::function<void(bool opened)> done)
+{
+    services().open_url_reporting(url, context, std::move(done));
+}
+
 } // namespace platform

@@ -19,6 +19,7 @@ std::optional<bool> system_dark_mode();
 bool open_path(const QString &path);
 bool reveal_in_file_manager(const QString &path);
 bool open_url(const QUrl &url);
+void open_url_reporting(const QUrl &url, QObject *context, std::function<void(bool opened)> done);
 
 // The services in use (the OS default unless a test installed its own).
 PlatformServices &services();

@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace platform {
 
@@ -25,6 +28,15 @@ public:
     virtual bool open_path(const QString &path) = 0;
     virtual bool reveal_in_file_manager(const QString &path) = 0;
     virtual bool open_url(const QUrl &url) = 0;
+    // Like open_url, for a caller that must tell the user when nothing could show the page: an
+    // opener that starts but then finds no program for it reports false too, possibly later.
+    // `done` runs on the calling thread, and not at all once `context` is gone.
+    virtual void open_url_reporting(const QUrl &url, QObject *context,
+                                    std::function<void(bool opened)> done)
+    {
+        Q_UNUSED(context);
+        done(open_url(url));
+    }
 };
 
 } // namespace platform

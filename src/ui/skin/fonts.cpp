@@ -92,7 +92,8 @@ QStringList load_fonts_from(const QString &folder)
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.exists() || !have_gui())
         return loaded_fonts();
-    const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
     for (const QString &file : files) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {

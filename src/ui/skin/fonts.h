@@ -5,11 +5,11 @@
 
 // Programming fonts shipped beside the program, in assets/fonts.
 
-// Loads every .ttf of the fonts folder into the application font database and keeps the
+// Loads every .ttf and .otf of the fonts folder into the application font database and keeps the
 // families it provides; call after the application object exists. A missing folder loads
 // nothing. Returns the families loaded so far in this process.
 QStringList init_fonts();
-// Loads the .ttf files of one folder; the families are added to the loaded list once each.
+// Loads the .ttf and .otf files of one folder; the families are added to the loaded list once each.
 QStringList load_fonts_from(const QString &folder);
 // The families loaded by init_fonts(), without duplicates, in loading order.
 QStringList get_loaded_fonts();

@@ -1,8 +1,11 @@
 #include "common/test_support.h"
+#include "core/app_paths.h"
 #include "core/config.h"
 #include "core/file_routing.h"
 #include "core/recent_files.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(FileKind)
@@ -42,6 +45,33 @@ private Q_SLOTS:
         QCOMPARE(file_routing::for_command_line(path), command_line);
         QCOMPARE(file_routing::for_hand_off(path), hand_off);
         QCOMPARE(file_routing::for_drop(path), drop);
+    }
+
+    // A program finds its data beside itself in the build tree and in ../share/qrvcolorpicker
+    // when installed; a build-tree layout wins where both exist.
+    void data_folder_of_a_program_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // made below a fresh root
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("data");
+        QTest::newRow("installed") << QStringList{"usr/bin", "usr/share/qrvcolorpicker/scripts"}
+                                   << "usr/bin" << "usr/share/qrvcolorpicker";
+        QTest::newRow("build tree") << QStringList{"build/bin/scripts"} << "build/bin"
+                                    << "build/bin";
+        QTest::newRow("build tree inside a prefix")
+            << QStringList{"usr/bin/scripts", "usr/share/qrvcolorpicker"} << "usr/bin"
+            << "usr/bin";
+        QTest::newRow("nothing anywhere") << QStringList{"opt/x"} << "opt/x" << "opt/x";
+    }
+    void data_folder_of_a_program()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, program);
+        QFETCH(QString, data);
+        QTemporaryDir root;
+        for (const QString &folder : folders)
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        QCOMPARE(app_paths::data_dir_for(root.path() + '/' + program), root.path() + '/' + data);
     }
 
     void lower_extension()

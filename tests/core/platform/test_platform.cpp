@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "core/platform/command_runner.h"
 #include "core/platform/dark_mode_detection.h"
+#include "core/platform/page_viewer.h"
 #include "core/platform/platform.h"
 #include "fake_platform_services.h"
 
@@ -67,6 +68,38 @@ private Q_SLOTS:
         QFETCH(QVariant, value);
         QFETCH(std::optional<bool>, expected);
         QCOMPARE(platform::dark_mode_from_registry(value), expected);
+    }
+
+    void page_viewer_needs_a_desktop_or_a_browser_data()
+    {
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<QStringList>("programs");    // found on PATH
+        QTest::addColumn<bool>("viewer");
+
+        QTest::newRow("bare root") << QStringList() << QStringList() << false;
+        QTest::newRow("blank variables") << QStringList{"BROWSER= ", "XDG_CURRENT_DESKTOP="}
+                                         << QStringList{"xdg-open", "mimeopen"} << false;
+        QTest::newRow("desktop session") << QStringList{"XDG_CURRENT_DESKTOP=GNOME"}
+                                         << QStringList() << true;
+        QTest::newRow("window manager session")
+            << QStringList{"DESKTOP_SESSION=openbox"} << QStringList() << true;
+        QTest::newRow("browser named") << QStringList{"BROWSER=w3m"} << QStringList() << true;
+        QTest::newRow("graphical browser") << QStringList() << QStringList{"x-www-browser"}
+                                           << true;
+        QTest::newRow("text browser") << QStringList() << QStringList{"www-browser"} << true;
+    }
+    void page_viewer_needs_a_desktop_or_a_browser()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, programs);
+        QFETCH(bool, viewer);
+        QProcessEnvironment env;
+        for (const QString &pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        const auto find = [&](const QString &name) {
+            return programs.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+        };
+        QCOMPARE(platform::has_page_viewer(env, find), viewer);
     }
 
     void commands_take_arguments_literally()

@@ -18,6 +18,12 @@ ForeignListener::~ForeignListener()
     wait();
 }
 
+QByteArray ForeignListener::received() const
+{
+    QMutexLocker lock(&m_received_mutex);
+    return m_received;
+}
+
 int ForeignListener::start_listening(int port)
 {
     QMutexLocker lock(&g_mutex);
@@ -48,10 +54,14 @@ void ForeignListener::run()
                 socket->abort();
                 continue;
             }
-            if (m_answer.isEmpty())
-                continue;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                socket->readAll();
+                const QByteArray bytes = socket->readAll();
+                {
+                    QMutexLocker lock(&m_received_mutex);
+                    m_received += bytes;
+                }
+                if (m_answer.isEmpty())
+                    return;
                 socket->write(m_answer);
                 socket->disconnectFromHost();
             });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QThread>
 
 // A listener on 127.0.0.1 that is not the single-instance service, served from its own thread
@@ -19,6 +20,8 @@ public:
 
     // Binds a free port (or the given one) and returns it; 0 on failure.
     int start_listening(int port = 0);
+    // Every byte any client sent so far.
+    QByteArray received() const;
 
 protected:
     void run() override;
@@ -29,4 +32,6 @@ private:
     int m_port = 0;
     int m_wanted = 0;
     bool m_ready = false;
+    mutable QMutex m_received_mutex;
+    QByteArray m_received;
 };

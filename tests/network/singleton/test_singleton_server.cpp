@@ -4,9 +4,12 @@
 #include "network/peers/raw_http.h"
 #include "network/singleton_server.h"
 #include "network/singleton_service.h"
+#include "network/socket_owner.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -40,12 +43,16 @@ class TestSingletonServer : public QObject
     int m_activations = 0;
     QList<QStringList> m_file_batches;
 
-    // Starts the service on a fresh loopback port and records its signals in this thread.
-    bool start_service()
+    QString m_runtime;
+
+    // Starts the service on a fresh loopback port and records its signals in this thread. A
+    // `user` other than this process's account stands in for another account's instance.
+    bool start_service(uint user = socket_owner::current_user())
     {
         m_port = free_port();
         config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), m_port);
         m_server = std::make_unique<SingletonServer>();
+        m_server->set_user(user);
         connect(m_server.get(), &SingletonServer::activate_requested, this,
                 [this] { ++m_activations; });
         connect(m_server.get(), &SingletonServer::open_files_requested, this,
@@ -54,8 +61,23 @@ class TestSingletonServer : public QObject
                m_server->is_running();
     }
 
+    // The per-user port record, for the shared port `port`.
+    QString record_of(int port) const
+    {
+        return m_runtime + QStringLiteral("/qrvcolorpicker-%1.port").arg(port);
+    }
+
 private Q_SLOTS:
-    void initTestCase() { test_support::isolate(); }
+    void initTestCase()
+    {
+        test_support::isolate();
+        // A private runtime folder, as the session gives one.
+        m_runtime = test_support::temp_root() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(m_runtime));
+        QVERIFY(QFile::setPermissions(m_runtime,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime));
+    }
 
     void init()
     {
@@ -248,6 +270,7 @@ private Q_SLOTS:
         // Looks like a busy service at first; asked again until the time is up.
         QTest::newRow("hangs up at once") << QByteArray() << true;
     }
+    // The program starts, and serves its user's later starts on a port of its own.
     void foreign_listener_does_not_block_start()
     {
         QFETCH(QByteArray, answer);
@@ -259,9 +282,147 @@ private Q_SLOTS:
         SingletonServer server;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("held by another")));
         QVERIFY(server.try_acquire());
-        QVERIFY(!server.is_running());
+        QVERIFY(server.is_running());
+        QVERIFY(server.serving_port() != port);
+        QVERIFY(QFile::exists(record_of(port)));
         server.stop();
         QVERIFY(!server.is_running());
+        QVERIFY(!QFile::exists(record_of(port)));
+    }
+
+    // Another account's program on the shared port learns nothing from a start: not even a
+    // ping is sent, and the start opens a window of its own, served on its user's own port.
+    void another_accounts_instance_is_never_asked_data()
+    {
+        QTest::addColumn<bool>("other_account");
+        QTest::newRow("same account") << false;
+        QTest::newRow("another account") << true;
+    }
+    void another_accounts_instance_is_never_asked()
+    {
+        QFETCH(bool, other_account);
+        ForeignListener instance{"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nPONG"};
+        const int port = instance.start_listening();
+        QVERIFY(port != 0);
+        config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), port);
+        SingletonServer start;
+        if (other_account)
+            start.set_user(socket_owner::current_user() + 1);
+        const bool acquired = start.try_acquire();
+        if (!other_account) {
+            QVERIFY(!acquired);
+            QCOMPARE(start.existing_port(), port);
+            QTRY_VERIFY(instance.received().startsWith("GET /ping "));
+            return;
+        }
+        QVERIFY(acquired);
+        QVERIFY(start.is_running());
+        QVERIFY(start.serving_port() != port);
+        QTest::qWait(200);
+        QCOMPARE(instance.received(), QByteArray());
+        start.stop();
+    }
+
+    // Any local account can reach a loopback port; the service acts only for its own.
+    void service_refuses_other_accounts()
+    {
+        QVERIFY(start_service(socket_owner::current_user() + 1));
+        for (const QByteArray &request :
+             {QByteArray("GET /active HTTP/1.0\r\n\r\n"),
+              QByteArray("POST /openFiles HTTP/1.0\r\nContent-Length: 5\r\n\r\na.png"),
+              QByteArray("GET /ping HTTP/1.0\r\n\r\n")}) {
+            const Exchange ex = raw_http::exchange(m_port, request);
+            QVERIFY(ex.closed_by_server);
+            QCOMPARE(status_of(ex.received), 403);
+        }
+        QVERIFY(!send_files_to_existing({QStringLiteral("a.png")}, m_port));
+        QVERIFY(!activate_existing(m_port));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_activations, 0);
+        QCOMPARE(m_file_batches.size(), 0);
+    }
+
+    // With the shared port taken, the first start records its own port for its user; the next
+    // start finds it there and hands over; a record left by an instance that is gone, or one
+    // that names somebody else's port, is replaced.
+    void users_own_port_is_found_by_the_next_start()
+    {
+        ForeignListener foreign{"HTTP/1.0 200 OK\r\n\r\nHELLO"};
+        const int shared = foreign.start_listening();
+        QVERIFY(shared != 0);
+        config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), shared);
+        ForeignListener stranger{"HTTP/1.0 200 OK\r\n\r\nHELLO"};
+        const int stranger_port = stranger.start_listening();
+        QVERIFY(
+            test_support::write_file(record_of(shared), QByteArray::number(stranger_port) + '\n'));
+
+        const QRegularExpression held(QStringLiteral("held by another"));
+        QTest::ignoreMessage(QtWarningMsg, held);
+        SingletonServer first;
+        QSignalSpy files(&first, &SingletonServer::open_files_requested);
+        QVERIFY(first.try_acquire());
+        QVERIFY(first.is_running());
+        const int own = first.serving_port();
+        QVERIFY(own != shared && own != stranger_port);
+        QCOMPARE(test_support::read_file(record_of(shared)), QByteArray::number(own) + '\n');
+
+        QTest::ignoreMessage(QtWarningMsg, held);
+        SingletonServer second;
+        QVERIFY(!second.try_acquire());
+        QCOMPARE(second.existing_port(), own);
+        QVERIFY(send_files_to_existing({QStringLiteral("x.lua")}, second.existing_port()));
+        QTRY_COMPARE(files.size(), 1);
+        QCOMPARE(files.first().first().toStringList(), QStringList{QStringLiteral("x.lua")});
+
+        first.stop();
+        QVERIFY(!QFile::exists(record_of(shared)));
+        QTest::ignoreMessage(QtWarningMsg, held);
+        SingletonServer third;
+        QVERIFY(third.try_acquire());
+        QVERIFY(third.is_running());
+        third.stop();
+    }
+
+    // The other program leaves the shared port while this user's instance still serves on its
+    // own: the next start must hand over to it rather than take the free port and open a
+    // second window.
+    void own_port_wins_over_a_freed_shared_port()
+    {
+        auto holder = std::make_unique<ForeignListener>("HTTP/1.0 200 OK\r\n\r\nHELLO");
+        const int shared = holder->start_listening();
+        QVERIFY(shared != 0);
+        config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), shared);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("held by another")));
+        SingletonServer first;
+        QVERIFY(first.try_acquire());
+        const int own = first.serving_port();
+        QVERIFY(own != shared);
+
+        holder.reset();
+        SingletonServer second;
+        QVERIFY(!second.try_acquire());
+        QCOMPARE(second.existing_port(), own);
+        QVERIFY(!second.is_running());
+        first.stop();
+    }
+
+    // Two starts at the same moment: one serves, the other hands over to it.
+    void simultaneous_starts_end_with_one_instance()
+    {
+        const int port = free_port();
+        config().set_int(QStringLiteral("Singleton"), QStringLiteral("port"), port);
+        SingletonServer a;
+        SingletonServer b;
+        auto first = std::async(std::launch::async, [&a] { return a.try_acquire(); });
+        auto second = std::async(std::launch::async, [&b] { return b.try_acquire(); });
+        const bool a_serves = first.get();
+        const bool b_serves = second.get();
+        QCOMPARE(int(a_serves) + int(b_serves), 1);
+        SingletonServer &loser = a_serves ? b : a;
+        SingletonServer &winner = a_serves ? a : b;
+        QCOMPARE(winner.serving_port(), port);
+        QCOMPARE(loser.existing_port(), port);
+        QVERIFY(!loser.is_running());
     }
 
     void stop_is_safe_and_frees_the_port()

@@ -98,6 +98,25 @@ private Q_SLOTS:
         QVERIFY(load_fonts_from(dir.path()).isEmpty());
     }
 
+    // Debian ships some programming fonts (Inconsolata) only as OpenType .otf files. Runs before
+    // anything loads the shipped folder, so the family can only have come from this folder.
+    void opentype_font_files_load()
+    {
+        const QDir shipped(test_support::runtime_dir() + "/assets/fonts");
+        const QStringList files = shipped.entryList({"*.otf"}, QDir::Files, QDir::Name);
+        if (files.isEmpty())
+            QSKIP("the build found no .otf programming font to ship");
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(shipped.filePath(files.first()), dir.path() + "/" + files.first()));
+        const int id = QFontDatabase::addApplicationFont(shipped.filePath(files.first()));
+        QVERIFY(id >= 0);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        QFontDatabase::removeApplicationFont(id);
+        QVERIFY(!families.isEmpty());
+        QVERIFY2(load_fonts_from(dir.path()).contains(families.first()),
+                 qPrintable(families.first()));
+    }
+
     // Where the named families are missing (they are, off macOS) the fallback must still be
     // fixed-pitch for code and for the style sheets' monospace lists, and not for the UI lists.
     void family_lists_fall_back_to_their_kind_data()

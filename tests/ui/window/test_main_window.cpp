@@ -323,6 +323,8 @@ private Q_SLOTS:
         QCOMPARE(w.module_stack()->count(), 3);
         QCOMPARE(w.module_stack()->currentWidget(), w.color_picker());
         QVERIFY(w.log_panel()->shown_text().contains(QStringLiteral("written before the log view")));
+        // Task bars show the program's own icon.
+        QVERIFY(!w.windowIcon().pixmap(32, 32).isNull());
         // Completing again changes nothing.
         w.complete_startup();
         QCOMPARE(completed.size(), 1);
