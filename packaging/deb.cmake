@@ -21,7 +21,8 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not depend on the font packages")
 endif()
 
-# Linked libraries (Qt 6, QScintilla, Lua 5.1) come from dpkg-shlibdeps. Plugins and fonts are
+# Linked libraries (Qt 6, QScintilla, Lua 5.1, and OpenCV for the image-search module in
+# plugins/, which dpkg-shlibdeps scans like the programs) come from dpkg-shlibdeps. Plugins and fonts are
 # loaded at run time, so they are named here: the SVG icon engine and image plugin (icons are SVG
 # files), the image formats plugins (WebP drops), a CJK font for the Chinese interface and the
 # colour emoji font that labels toolbar and panel buttons.
@@ -47,9 +48,10 @@ rectangles into registers and turns them into Lua code through format
 scripts. It embeds a Lua 5.1 host, talks to device agents on the local
 network, and has a Lua editor and a UI node-tree inspector.
 .
-The package also holds qrv-agent-sim, a simulated device agent, and
-qrv-adb-sim, a stand-in for the debug bridge client, for trying scripts
-without a phone.")
+The package also holds qrv-check, which runs colour and image checks
+against a folder of screenshots, qrv-agent-sim, a simulated device agent,
+and qrv-adb-sim, a stand-in for the debug bridge client, for trying
+scripts without a phone.")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

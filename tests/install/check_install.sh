@@ -87,6 +87,19 @@ done
 man=$root/usr/share/man/man1/qrvcolorpicker.1.gz
 gzip -dc "$man" 2>/dev/null | grep -q '^\.TH QRVCOLORPICKER 1' || fail "no compressed manual page $man"
 
+step "qrv-check"
+gzip -dc "$root/usr/share/man/man1/qrv-check.1.gz" 2>/dev/null | grep -q '^\.TH QRV-CHECK 1' ||
+    fail "no compressed manual page for qrv-check"
+[ -f "$prog/docs/CHECKS.md" ] || fail "missing $prog/docs/CHECKS.md"
+shots=$stage/shots
+mkdir -p "$shots"
+cp "$root/usr/share/icons/hicolor/64x64/apps/qrvcolorpicker.png" "$shots/icon.png"
+# The image search loads its module from the program folder, reached through the command's link.
+printf 'check("icon", function() return screen.find_image("icon.png", 99) end)\n' >"$stage/checks.lua"
+found=$(env QT_QPA_PLATFORM=offscreen timeout -k 5 60 "$root/usr/bin/qrv-check" --json \
+    "$stage/checks.lua" "$shots" 2>&1) || fail "qrv-check failed: $found"
+grep -q '"got":"match","x":0,"y":0' <<<"$found" || fail "qrv-check did not find the icon: $found"
+
 step "start from the desktop entry with an image and a user format script"
 home=$stage/home
 mkdir -p "$home/.config/Quorvia" "$home/.cache"
