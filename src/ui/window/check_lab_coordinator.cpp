@@ -23,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace {
@@ -49,6 +50,11 @@ CheckLabCoordinator::CheckLabCoordinator(QWidget *window, ColorPickerModule *mod
         connect(section->register_row(i), &ColorRegisterRow::fragile_clicked, this,
                 &CheckLabCoordinator::offer_steadier_point);
     }
+}
+
+CheckLabWindow *CheckLabCoordinator::lab() const
+{
+    return m_lab.data();
 }
 
 CheckLabWindow &CheckLabCoordinator::ensure_lab()
@@ -189,7 +195,7 @@ void CheckLabCoordinator::show_image(const LabRow &row, const CheckMarks &marks)
     }
     if (!panel)
         return;
-    tabs->setCurrentWidget(panel);
+    tabs->setCurrentIndex(tabs->indexOf(panel));
     Q_EMIT m_picker->picker_page_requested();
     CheckMarksOverlay::show_on(panel, marks);
     if (!marks.points.isEmpty())

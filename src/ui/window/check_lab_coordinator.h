@@ -32,7 +32,7 @@ public:
     void open_from_picker();
     void open_with_code(const QString &code);
     // Null until first opened.
-    CheckLabWindow *lab() const { return m_lab; }
+    CheckLabWindow *lab() const;
 
     // The generated code the lab offers (image-search placeholders filled from the current
     // image's A-S crop and X-C region), and the one the picker's current rule holds.

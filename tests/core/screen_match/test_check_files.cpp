@@ -34,15 +34,42 @@ QByteArray png(int w, int h)
     return image_ops::image_to_png_bytes(screen_fixtures::filled(w, h, 0x336699));
 }
 
-// A PNG whose header claims a size the picker refuses, with no pixels behind it.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put32(QByteArray &bytes, int at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// A PNG whose header claims a size the picker refuses (checksum right), with no pixels for it.
 QByteArray png_claiming(quint32 w, quint32 h)
 {
     QByteArray bytes = png(2, 2);
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = char((w >> (24 - 8 * i)) & 0xFF);
-        bytes[20 + i] = char((h >> (24 - 8 * i)) & 0xFF);
-    }
+    put32(bytes, 16, w);
+    put32(bytes, 20, h);
+    put32(bytes, 29, crc32(bytes.mid(12, 17)));
     return bytes;
+}
+
+// A PNG of fine detail cut off in the middle of its pixel data.
+QByteArray cut_png()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image.setPixel(x, y, 0xFF000000u | quint32((x * 977 + y * 131) * 2654435761u >> 8));
+    const QByteArray whole = image_ops::image_to_png_bytes(image);
+    return whole.left(whole.size() / 2);
 }
 
 } // namespace
@@ -232,7 +259,7 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("hello, not an image") << QStringLiteral("不是可识别的图像");
         QTest::newRow("huge header") << png_claiming(40000, 40000) << QStringLiteral("过大");
         QTest::newRow("too many pixels") << png_claiming(20000, 20000) << QStringLiteral("过大");
-        QTest::newRow("cut short") << png(64, 64).left(60) << QStringLiteral("无法解码");
+        QTest::newRow("cut short") << cut_png() << QStringLiteral("无法解码");
     }
     void images_that_cannot_be_had_say_why()
     {

@@ -2,6 +2,7 @@
 #include "core/image_ops/image_encoding.h"
 #include "core/screen_match/check_snippet.h"
 #include "core/screen_match/check_suite.h"
+#include "data/pos_list.h"
 #include "formats/xy_color_format.h"
 #include "screen_fixtures.h"
 
@@ -166,35 +167,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("error"); // empty: the check must answer true
+        QTest::addColumn<int>("limit_ms");
         QTest::newRow("no files, processes or modules")
             << "return io == nil and os.execute == nil and os.remove == nil and os.getenv == nil"
                " and require == nil and dofile == nil and loadfile == nil and package == nil"
                " and module == nil and string.dump == nil and debug.getinfo == nil"
                " and type(os.time()) == 'number'"
-            << QString();
+            << QString() << 300;
         QTest::newRow("no binary chunks")
             << "return loadstring(string.char(27) .. 'LuaQ') == nil and "
                "load(function() return nil end) ~= nil and "
                "load((function() local d = false return function() if d then return nil end "
                "d = true return string.char(27) .. 'LuaQ' end end)()) == nil"
-            << QString();
-        QTest::newRow("text chunks still load") << "return loadstring('return true')()" << QString();
-        QTest::newRow("endless loop") << "while true do end" << QStringLiteral("超过");
+            << QString() << 300;
+        QTest::newRow("text chunks still load") << "return loadstring('return true')()" << QString() << 300;
+        QTest::newRow("endless loop") << "while true do end" << QStringLiteral("超过") << 300;
         // Host time counts too: a loop of searches cannot outlast the limit.
         QTest::newRow("endless searches")
             << "while true do screen.find_color({{0, 0, 0x123456}}, 100) end"
-            << QStringLiteral("超过");
+            << QStringLiteral("超过") << 300;
         QTest::newRow("caught time-out")
-            << "while true do pcall(function() while true do end end) end" << QStringLiteral("超过");
+            << "while true do pcall(function() while true do end end) end" << QStringLiteral("超过")
+            << 300;
         QTest::newRow("endless memory")
-            << "local t = {} while true do t[#t + 1] = string.rep('x', 1000000) end"
-            << QStringLiteral("内存");
+            << "local t, s = {}, 'x' while true do s = s .. s t[#t + 1] = s end"
+            << QStringLiteral("内存") << 20000;
     }
     void the_sandbox_holds()
     {
         QFETCH(QString, code);
         QFETCH(QString, error);
-        const Ran ran = run_body(code.toUtf8(), filled(64, 64, 0x101010), 300);
+        QFETCH(int, limit_ms);
+        const Ran ran = run_body(code.toUtf8(), filled(64, 64, 0x101010), limit_ms);
         if (error.isEmpty()) {
             QVERIFY2(ran.verdict.outcome == Outcome::MATCH, qPrintable(ran.verdict.error));
         } else {

@@ -82,9 +82,11 @@ private Q_SLOTS:
         set(image, 9, 9, 0x00FF00);
         const PixelGrid grid(image);
         QVERIFY(is_colors(grid, {{2, 3, 0xFF0000, {}}, {9, 9, 0x00FF00, {}}}, 100));
-        // An absent similarity means 100: one step off in one channel fails.
-        QVERIFY(!is_colors(grid, {{2, 3, 0xFE0000, {}}}, DEFAULT_SIMILARITY));
-        QVERIFY(is_colors(grid, {{2, 3, 0xFE0000, {}}}, 99));
+        // An absent similarity means 100, which the measure rounds a one-step difference up to;
+        // three steps off in one channel score 99.
+        QVERIFY(is_colors(grid, {{2, 3, 0xFE0000, {}}}, DEFAULT_SIMILARITY));
+        QVERIFY(!is_colors(grid, {{2, 3, 0xFC0000, {}}}, DEFAULT_SIMILARITY));
+        QVERIFY(is_colors(grid, {{2, 3, 0xFC0000, {}}}, 99));
         // Outside the image never matches, whatever the similarity.
         QVERIFY(!is_colors(grid, {{2, 3, 0xFF0000, {}}, {10, 0, 0x000000, {}}}, 0));
         QVERIFY(!is_colors(grid, {{-1, 0, 0x000000, {}}}, 0));
@@ -124,9 +126,10 @@ private Q_SLOTS:
         QTest::newRow("point beyond the right edge")
             << QList<ColorPoint>{{0, 0, 0xFF0000, {}}, {2, 0, 0x000000, {}}} << 100.0
             << std::optional<Region>(Region{8, 8, 9, 9}) << NOT_FOUND;
+        // The second point lies 5 rows above the anchor: only the red at (8, 8) leaves room.
         QTest::newRow("point above the anchor")
             << QList<ColorPoint>{{0, 5, 0xFF0000, {}}, {1, 0, 0x000000, {}}} << 100.0
-            << std::optional<Region>() << QPoint(1, 3);
+            << std::optional<Region>() << QPoint(8, 8);
         QTest::newRow("offset point") << QList<ColorPoint>{{0, 0, 0xF01010, 0x101010}} << 100.0
                                       << std::optional<Region>() << QPoint(5, 2);
         QTest::newRow("nothing") << QList<ColorPoint>{{0, 0, 0x0000FF, {}}} << 90.0

@@ -32,6 +32,7 @@ using screen_match::LabelsFile;
 namespace {
 
 const QString DEFAULT_NAME = QStringLiteral("检查");
+constexpr int SUMMARY_INTERVAL_MS = 200;
 
 QLabel *wrapping_label(QWidget *parent)
 {
@@ -54,6 +55,10 @@ CheckLabWindow::CheckLabWindow(Host host, QWidget *parent)
     m_device_desk = new LabRun(this);
     m_device = new DeviceCheckRun(get_device_client(), this);
     m_labels = new LabelWriter(this);
+    m_summary_timer = new QTimer(this);
+    m_summary_timer->setSingleShot(true);
+    m_summary_timer->setInterval(SUMMARY_INTERVAL_MS);
+    connect(m_summary_timer, &QTimer::timeout, this, &CheckLabWindow::update_summary);
     build();
     resize(980, 720);
 
@@ -63,6 +68,7 @@ CheckLabWindow::CheckLabWindow(Host host, QWidget *parent)
         if (cancelled)
             add_note(QStringLiteral("已取消"));
         update_buttons();
+        m_summary_timer->stop();
         update_summary();
         Q_EMIT run_finished();
     });
@@ -93,8 +99,10 @@ CheckLabWindow::CheckLabWindow(Host host, QWidget *parent)
                     row.done = true;
                     row.load_error = result.load_error;
                     row.size = result.size;
-                    row.run = result.runs.value(0);
-                    row.analysis = result.analyses.value(0);
+                    if (!result.runs.isEmpty())
+                        row.run = result.runs.first();
+                    if (!result.analyses.isEmpty())
+                        row.analysis = result.analyses.first();
                 });
             });
     connect(m_device_desk, &LabRun::finished, this, [this] { on_device_finished(); });
@@ -438,16 +446,15 @@ void CheckLabWindow::on_image_done(int index, const screen_match::ImageResult &r
         row.done = true;
         row.load_error = result.load_error;
         row.size = result.size;
-        row.run = result.runs.value(0);
         if (!result.runs.isEmpty())
             row.run = result.runs.first();
-        else
-            row.run.reset();
         if (!result.analyses.isEmpty())
             row.analysis = result.analyses.first();
     });
     m_progress->setValue(index + 1);
-    update_summary();
+    // The tally goes over every row: during a run it is redone a few times a second, not per image.
+    if (!m_summary_timer->isActive())
+        m_summary_timer->start();
     if (m_table->currentIndex().row() == index)
         show_row(index);
 }

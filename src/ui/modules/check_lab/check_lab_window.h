@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 // "找色测试": tries one colour or image check against many screenshots at once. The check is the
 // picker's generated code, Lua selected in the editor, or typed; the screenshots are the current
@@ -129,6 +130,7 @@ private:
     LabRun *m_device_desk = nullptr;
     DeviceCheckRun *m_device = nullptr;
     LabelWriter *m_labels = nullptr;
+    QTimer *m_summary_timer = nullptr;
     QStringList m_notes_list;
     // The check as the last run took it: labels are kept under this name.
     QString m_run_check;
