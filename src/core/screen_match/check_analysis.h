@@ -25,7 +25,8 @@ struct CheckAnalysis
     // Where each point was read (is_colors: its own place; find_color: at the first match);
     // empty when the check found no place.
     QList<QPoint> positions;
-    QList<std::optional<FragileCheck>> fragile; // per point, at `positions`
+    // Per point, at `positions`; none for a point that does not match there.
+    QList<std::optional<FragileCheck>> fragile;
 };
 
 CheckAnalysis analyse_check(const PixelGrid &grid, const ScreenTrace &trace);

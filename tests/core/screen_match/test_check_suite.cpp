@@ -168,37 +168,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("error"); // empty: the check must answer true
         QTest::addColumn<int>("limit_ms");
+        QTest::addColumn<int>("side"); // of the screen: large where the host's work must count
         QTest::newRow("no files, processes or modules")
             << "return io == nil and os.execute == nil and os.remove == nil and os.getenv == nil"
                " and require == nil and dofile == nil and loadfile == nil and package == nil"
                " and module == nil and string.dump == nil and debug.getinfo == nil"
                " and type(os.time()) == 'number'"
-            << QString() << 300;
+            << QString() << 300 << 64;
         QTest::newRow("no binary chunks")
             << "return loadstring(string.char(27) .. 'LuaQ') == nil and "
                "load(function() return nil end) ~= nil and "
                "load((function() local d = false return function() if d then return nil end "
                "d = true return string.char(27) .. 'LuaQ' end end)()) == nil"
-            << QString() << 300;
-        QTest::newRow("text chunks still load") << "return loadstring('return true')()" << QString() << 300;
-        QTest::newRow("endless loop") << "while true do end" << QStringLiteral("超过") << 300;
+            << QString() << 300 << 64;
+        QTest::newRow("text chunks still load") << "return loadstring('return true')()" << QString() << 300 << 64;
+        QTest::newRow("endless loop") << "while true do end" << QStringLiteral("超过") << 300 << 64;
         // Host time counts too: a loop of searches cannot outlast the limit.
         QTest::newRow("endless searches")
             << "while true do screen.find_color({{0, 0, 0x123456}}, 100) end"
-            << QStringLiteral("超过") << 300;
+            << QStringLiteral("超过") << 300 << 1500;
         QTest::newRow("caught time-out")
             << "while true do pcall(function() while true do end end) end" << QStringLiteral("超过")
-            << 300;
+            << 300 << 64;
         QTest::newRow("endless memory")
             << "local t, s = {}, 'x' while true do s = s .. s t[#t + 1] = s end"
-            << QStringLiteral("内存") << 20000;
+            << QStringLiteral("内存") << 20000 << 64;
     }
     void the_sandbox_holds()
     {
         QFETCH(QString, code);
         QFETCH(QString, error);
         QFETCH(int, limit_ms);
-        const Ran ran = run_body(code.toUtf8(), filled(64, 64, 0x101010), limit_ms);
+        QFETCH(int, side);
+        const Ran ran = run_body(code.toUtf8(), filled(side, side, 0x101010), limit_ms);
         if (error.isEmpty()) {
             QVERIFY2(ran.verdict.outcome == Outcome::MATCH, qPrintable(ran.verdict.error));
         } else {

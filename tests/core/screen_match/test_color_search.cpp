@@ -1,5 +1,6 @@
 #include "common/test_support.h"
 #include "core/image_ops/color_similarity.h"
+#include "core/screen_match/check_analysis.h"
 #include "core/screen_match/color_search.h"
 #include "core/screen_match/fragile_points.h"
 #include "core/screen_match/pixel_grid.h"
@@ -255,6 +256,49 @@ private Q_SLOTS:
         const std::optional<FragileCheck> thin = check_fragile(PixelGrid(line), {4, 4, 0xFFFFFF, {}}, 90);
         QVERIFY(thin && thin->fragile);
         QVERIFY(!thin->steadier);
+    }
+
+    // The lab's view of a single colour call: the similarity it could reach, every place a
+    // search matches, and fragility only where a point meets its colour.
+    void analysis_of_one_call()
+    {
+        QImage image = filled(20, 20, 0xFFFFFF);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 10; x < 20; ++x)
+                set(image, x, y, 0x000000);
+        }
+        const PixelGrid grid(image);
+        ScreenCall is;
+        is.kind = ScreenCall::Kind::IS_COLORS;
+        is.points = {{9, 5, 0xFFFFFF, {}}, {4, 5, 0xFF0000, {}}, {3, 3, 0xFFFFFF, {}}};
+        is.similarity = 90;
+        is.readings = read_points(grid, is.points, is.similarity);
+        ScreenTrace trace;
+        trace.add(is);
+        CheckAnalysis a = analyse_check(grid, trace);
+        QVERIFY(a.applicable);
+        QCOMPARE(a.fragile.size(), 3);
+        QVERIFY(a.fragile[0] && a.fragile[0]->fragile); // on the border
+        QVERIFY(!a.fragile[1]);                          // not red there: no verdict on shifts
+        QVERIFY(a.fragile[2] && !a.fragile[2]->fragile);
+        QCOMPARE(a.best_similarity, std::optional<int>(image_ops::compare_color_vyk(0xFFFFFF, 0xFF0000)));
+
+        ScreenCall find;
+        find.kind = ScreenCall::Kind::FIND_COLOR;
+        find.points = {{0, 0, 0xFFFFFF, {}}, {1, 0, 0x000000, {}}};
+        find.similarity = 100;
+        find.position = find_color(grid, find.points, 100);
+        find.matched = find.position != NOT_FOUND;
+        ScreenTrace found;
+        found.add(find);
+        a = analyse_check(grid, found);
+        QCOMPARE(a.matches.count, qint64(20)); // the border, once per row
+        QCOMPARE(a.positions, (QList<QPoint>{QPoint(9, 0), QPoint(10, 0)}));
+        QCOMPARE(a.best_similarity, std::optional<int>(100));
+
+        // Two calls, or another kind: nothing to analyse.
+        found.add(find);
+        QVERIFY(!analyse_check(grid, found).applicable);
     }
 };
 

@@ -194,6 +194,8 @@ QWidget *CheckLabWindow::build_actions()
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%v/%m"));
+    // Nothing to count before the first run.
+    m_progress->setTextVisible(false);
     layout->addWidget(m_run);
     layout->addWidget(m_cancel);
     layout->addWidget(m_device_button);
@@ -435,6 +437,7 @@ void CheckLabWindow::on_listed(const QList<LabRow> &rows, const QStringList &not
     m_model->set_rows(rows);
     m_progress->setRange(0, std::max<int>(1, int(rows.size())));
     m_progress->setValue(0);
+    m_progress->setTextVisible(true);
     if (rows.isEmpty())
         add_note(QStringLiteral("没有找到截图"));
     update_summary();
