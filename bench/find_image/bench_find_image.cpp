@@ -38,7 +38,7 @@ int main()
     cv::cvtColor(screen4, screen3, cv::COLOR_BGRA2BGR);
     cv::cvtColor(templ4, templ3, cv::COLOR_BGRA2BGR);
 
-    std::vector<double> direct_ms, search_ms;
+    std::vector<double> direct_ms, search_ms, ratios;
     QElapsedTimer timer;
     QPoint found;
     double score = 0;
@@ -63,6 +63,7 @@ int main()
         if (run >= WARMUP) {
             direct_ms.push_back(direct);
             search_ms.push_back(search);
+            ratios.push_back(search / direct);
         }
     }
     if (found != QPoint(440, 1100)) {
@@ -73,5 +74,7 @@ int main()
     std::printf("120x120 template over %dx%d, medians of %d runs: find_image %.1f ms (score %.2f), "
                 "matchTemplate directly %.1f ms\n",
                 bench::SCREEN_WIDTH, bench::SCREEN_HEIGHT, RUNS, search, score, direct);
-    return bench::report_ratio(QStringLiteral("find_image"), search / direct, TARGET) ? 0 : 1;
+    // Each search against the direct call beside it: on a shared machine the load drifts between
+    // runs more than the two calls differ.
+    return bench::report_ratio(QStringLiteral("find_image"), bench::median(ratios), TARGET) ? 0 : 1;
 }

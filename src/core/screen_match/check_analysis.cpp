@@ -29,12 +29,6 @@ CheckAnalysis analyse_check(const PixelGrid &grid, const ScreenTrace &trace)
         }
     }
     for (qsizetype i = 0; i < analysis.positions.size(); ++i) {
-        // A point that does not match where it is read shows a different screen, not a fragile
-        // pick: a shift cannot break what is not there.
-        if (call.kind == ScreenCall::Kind::IS_COLORS && !call.readings.value(i).matches) {
-            analysis.fragile.append(std::nullopt);
-            continue;
-        }
         ColorPoint at = call.points[i];
         at.x = analysis.positions[i].x();
         at.y = analysis.positions[i].y();

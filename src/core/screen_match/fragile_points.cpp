@@ -37,21 +37,23 @@ Steadiness steadiness(const PixelGrid &grid, int x, int y, const ColorPoint &poi
 std::optional<FragileCheck> check_fragile(const PixelGrid &grid, const ColorPoint &point,
                                           double similarity)
 {
-    if (!grid.contains(point.x, point.y))
+    // A point that does not match where it is shows another screen: no shift can break what is
+    // not there.
+    const ColorRule rule(point, similarity);
+    if (!grid.contains(point.x, point.y) || !rule.matches(grid.at(point.x, point.y)))
         return std::nullopt;
     FragileCheck result;
-    const Steadiness own = steadiness(grid, point.x, point.y, point, ColorRule(point, similarity));
+    const Steadiness own = steadiness(grid, point.x, point.y, point, rule);
     result.weakest = own.weakest;
     result.fragile = !own.all_match;
     if (!result.fragile)
         return result;
     int best_score = -1, best_distance = 0;
-    const ColorRule same_feature(point, similarity);
     for (int dy = -FragileCheck::SEARCH_RADIUS; dy <= FragileCheck::SEARCH_RADIUS; ++dy) {
         for (int dx = -FragileCheck::SEARCH_RADIUS; dx <= FragileCheck::SEARCH_RADIUS; ++dx) {
             const int x = point.x + dx, y = point.y + dy;
             // Only pixels that still show what the point checks for.
-            if (!grid.contains(x, y) || !same_feature.matches(grid.at(x, y)))
+            if (!grid.contains(x, y) || !rule.matches(grid.at(x, y)))
                 continue;
             ColorPoint candidate = point;
             candidate.x = x;

@@ -22,7 +22,7 @@ struct FragileCheck
     std::optional<ColorPoint> steadier; // for a fragile point: a steadier pixel with its colour
 };
 
-// No value when the point lies outside the image.
+// No value when the point lies outside the image or does not match where it lies.
 std::optional<FragileCheck> check_fragile(const PixelGrid &grid, const ColorPoint &point,
                                           double similarity);
 

@@ -248,6 +248,9 @@ private Q_SLOTS:
         // A corner pixel has three neighbours; those outside the image do not count.
         QVERIFY(!check_fragile(grid, {0, 0, 0xFFFFFF, {}}, 90)->fragile);
         QVERIFY(!check_fragile(grid, {20, 0, 0xFFFFFF, {}}, 90));
+        // Nor does a point that shows something else where it lies, however its neighbours look.
+        QVERIFY(!check_fragile(grid, {9, 10, 0xFF0000, {}}, 90));
+        QVERIFY(!check_fragile(grid, {4, 4, 0x000000, {}}, 90));
 
         // A one-pixel line: fragile, and no pixel nearby shows the line's colour steadily.
         QImage line = filled(9, 9, 0x000000);
