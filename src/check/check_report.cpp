@@ -21,30 +21,10 @@ QString json_number(double v)
     return QString::number(v, 'g', 15);
 }
 
-QString outcome_text(const CheckVerdict &verdict)
+QString expected_or_dash(LabelsFile::Label label)
 {
-    switch (verdict.outcome) {
-    case CheckVerdict::Outcome::MATCH:
-        return QStringLiteral("匹配");
-    case CheckVerdict::Outcome::NO_MATCH:
-        return QStringLiteral("不匹配");
-    case CheckVerdict::Outcome::ERROR:
-        break;
-    }
-    return QStringLiteral("出错: ") + verdict.error;
-}
-
-QString expected_text(LabelsFile::Label label)
-{
-    switch (label) {
-    case LabelsFile::Label::MATCH:
-        return QStringLiteral("应匹配");
-    case LabelsFile::Label::NO_MATCH:
-        return QStringLiteral("不应匹配");
-    case LabelsFile::Label::NONE:
-        break;
-    }
-    return QStringLiteral("-");
+    const QString text = LabelsFile::label_text(label);
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 void write_line(FILE *out, const QString &line)
@@ -131,7 +111,7 @@ void CheckReport::add(const Row &row)
     QString outcome = outcome_text(row.verdict);
     outcome.replace(QLatin1Char('\n'), QLatin1Char(' '));
     m_table.append({failed ? QStringLiteral("✗") : QStringLiteral(" "), row.check, row.image,
-                    expected_text(row.expected), outcome, position,
+                    expected_or_dash(row.expected), outcome, position,
                     QString::number(row.verdict.ms, 'f', 1) + QStringLiteral(" ms")});
 }
 

@@ -17,6 +17,19 @@ QString outcome_word(CheckVerdict::Outcome outcome)
     return QStringLiteral("error");
 }
 
+QString outcome_text(const CheckVerdict &verdict)
+{
+    switch (verdict.outcome) {
+    case CheckVerdict::Outcome::MATCH:
+        return QStringLiteral("匹配");
+    case CheckVerdict::Outcome::NO_MATCH:
+        return QStringLiteral("不匹配");
+    case CheckVerdict::Outcome::ERROR:
+        break;
+    }
+    return QStringLiteral("出错: ") + verdict.error;
+}
+
 CheckVerdict verdict_from_values(const QVariant &first, const QVariant &second)
 {
     CheckVerdict verdict;

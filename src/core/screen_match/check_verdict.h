@@ -29,6 +29,8 @@ struct CheckVerdict
 
 // "match", "nomatch", "error": the words of the labels file and of qrv-check's output.
 QString outcome_word(CheckVerdict::Outcome outcome);
+// "匹配", "不匹配", or "出错: " with the message: how the lab and qrv-check's table say it.
+QString outcome_text(const CheckVerdict &verdict);
 
 // A check's first two results as the rules read them: booleans as bool, numbers as double,
 // anything else (nil, text, tables, no result) as an invalid QVariant.

@@ -142,6 +142,19 @@ QString LabelsFile::label_word(Label label)
     return {};
 }
 
+QString LabelsFile::label_text(Label label)
+{
+    switch (label) {
+    case Label::MATCH:
+        return QStringLiteral("应匹配");
+    case Label::NO_MATCH:
+        return QStringLiteral("不应匹配");
+    case Label::NONE:
+        break;
+    }
+    return {};
+}
+
 bool LabelsFile::set_label(const QString &dir, const QString &check, const QString &image,
                            Label label, QString *error, QString *backup)
 {

@@ -44,6 +44,8 @@ public:
                           Label label, QString *error, QString *backup = nullptr);
 
     static QString label_word(Label label);
+    // "应匹配", "不应匹配"; empty for no label.
+    static QString label_text(Label label);
 
 private:
     QJsonObject m_labels;

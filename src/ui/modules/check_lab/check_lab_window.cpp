@@ -34,6 +34,18 @@ namespace {
 const QString DEFAULT_NAME = QStringLiteral("检查");
 constexpr int SUMMARY_INTERVAL_MS = 200;
 
+// A row of the lab shows the first (only) check of an image's result.
+void take_result(LabRow &row, const screen_match::ImageResult &result)
+{
+    row.done = true;
+    row.load_error = result.load_error;
+    row.size = result.size;
+    if (!result.runs.isEmpty())
+        row.run = result.runs.first();
+    if (!result.analyses.isEmpty())
+        row.analysis = result.analyses.first();
+}
+
 QLabel *wrapping_label(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -95,15 +107,8 @@ CheckLabWindow::CheckLabWindow(Host host, QWidget *parent)
     });
     connect(m_device_desk, &LabRun::image_done, this,
             [this](int, const screen_match::ImageResult &result) {
-                m_model->update_row(m_device_row, [&result](LabRow &row) {
-                    row.done = true;
-                    row.load_error = result.load_error;
-                    row.size = result.size;
-                    if (!result.runs.isEmpty())
-                        row.run = result.runs.first();
-                    if (!result.analyses.isEmpty())
-                        row.analysis = result.analyses.first();
-                });
+                m_model->update_row(m_device_row,
+                                    [&result](LabRow &row) { take_result(row, result); });
             });
     connect(m_device_desk, &LabRun::finished, this, [this] { on_device_finished(); });
     connect(m_labels, &LabelWriter::written, this,
@@ -445,15 +450,7 @@ void CheckLabWindow::on_listed(const QList<LabRow> &rows, const QStringList &not
 
 void CheckLabWindow::on_image_done(int index, const screen_match::ImageResult &result)
 {
-    m_model->update_row(index, [&result](LabRow &row) {
-        row.done = true;
-        row.load_error = result.load_error;
-        row.size = result.size;
-        if (!result.runs.isEmpty())
-            row.run = result.runs.first();
-        if (!result.analyses.isEmpty())
-            row.analysis = result.analyses.first();
-    });
+    m_model->update_row(index, [&result](LabRow &row) { take_result(row, result); });
     m_progress->setValue(index + 1);
     // The tally goes over every row: during a run it is redone a few times a second, not per image.
     if (!m_summary_timer->isActive())

@@ -8,19 +8,6 @@ using screen_match::ScreenCall;
 
 namespace {
 
-QString outcome_text(const CheckVerdict &verdict)
-{
-    switch (verdict.outcome) {
-    case CheckVerdict::Outcome::MATCH:
-        return QStringLiteral("匹配");
-    case CheckVerdict::Outcome::NO_MATCH:
-        return QStringLiteral("不匹配");
-    case CheckVerdict::Outcome::ERROR:
-        break;
-    }
-    return QStringLiteral("出错: ") + verdict.error;
-}
-
 QString number_text(double v)
 {
     return QString::number(v, 'g', 10);
@@ -119,19 +106,6 @@ int CheckResultsModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : COLUMN_COUNT;
 }
 
-QString CheckResultsModel::label_text(LabelsFile::Label label)
-{
-    switch (label) {
-    case LabelsFile::Label::MATCH:
-        return QStringLiteral("应匹配");
-    case LabelsFile::Label::NO_MATCH:
-        return QStringLiteral("不应匹配");
-    case LabelsFile::Label::NONE:
-        break;
-    }
-    return QString();
-}
-
 bool CheckResultsModel::contradicts_label(const LabRow &row)
 {
     if (!row.done || row.label == LabelsFile::Label::NONE)
@@ -192,7 +166,7 @@ QString CheckResultsModel::cell_text(const LabRow &row, int column) const
     case IMAGE:
         return row.name;
     case LABEL:
-        return label_text(row.label);
+        return LabelsFile::label_text(row.label);
     case VERDICT:
         return verdict_text(row);
     case POSITION:

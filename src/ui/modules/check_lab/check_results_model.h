@@ -44,7 +44,6 @@ public:
 
     // Texts the table and the summary share.
     static QString verdict_text(const LabRow &row);
-    static QString label_text(screen_match::LabelsFile::Label label);
     // Whether the row's verdict contradicts its label (an error contradicts any label).
     static bool contradicts_label(const LabRow &row);
     static QString device_text(const LabRow &row);
