@@ -21,7 +21,7 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not depend on the font packages")
 endif()
 
-# Linked libraries (Qt 6, QScintilla, Lua 5.1, and OpenCV for the image-search module in
+# Linked libraries (Qt 6, QScintilla, Lua 5.1, PCRE2, and OpenCV for the image-search module in
 # plugins/, which dpkg-shlibdeps scans like the programs) come from dpkg-shlibdeps. Plugins and fonts are
 # loaded at run time, so they are named here: the SVG icon engine and image plugin (icons are SVG
 # files), the image formats plugins (WebP drops), a CJK font for the Chinese interface and the

@@ -170,6 +170,12 @@ void SimHttpConnection::close_after_write()
         finish();
 }
 
+void SimHttpConnection::drop()
+{
+    m_socket->abort();
+    finish();
+}
+
 void SimHttpConnection::finish()
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)

@@ -46,8 +46,7 @@ void HttpConnection::on_ready_read()
 
 void HttpConnection::on_timeout()
 {
-    m_socket->abort();
-    finish();
+    drop();
 }
 
 void HttpConnection::respond_failure()
@@ -77,8 +76,20 @@ void HttpConnection::respond(int status, const QByteArray &body, const QByteArra
         finish();
 }
 
+bool HttpConnection::is_idle() const
+{
+    return !m_answered && !m_finished && m_request.state() == HttpRequestReader::State::READING;
+}
+
+void HttpConnection::drop()
+{
+    m_socket->abort();
+    finish();
+}
+
 void HttpConnection::finish()
 {
+    m_finished = true;
     if (m_deadline->isActive() || m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_deadline->stop();
         m_socket->abort();

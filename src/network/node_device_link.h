@@ -40,7 +40,8 @@ public:
     bool refresh();
     bool is_refreshing() const { return m_refreshing; }
     // Sends one action chunk behind those sent before; false when no device is connected.
-    bool act(const QString &chunk);
+    // `what` says what the action does ("点击 (160, 330)"); action_done carries it back.
+    bool act(const QString &chunk, const QString &what = QString());
 
     // Turns a finished bridge read into a tree, or into the status text of its failure.
     static bool evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status);
@@ -53,8 +54,10 @@ Q_SIGNALS:
     void screenshot_fetched(const QImage &image);
     // The refresh ended: with a tree when `loaded`, else the status says why.
     void refresh_finished(bool loaded, const QString &status, const NodeTree &tree);
-    // An action's chunk was answered (or failed); nothing shows it to the user.
+    // An action's chunk was answered (or failed).
     void action_done(const QString &chunk, bool success);
+    // The same for the user: what was done, or what was asked and why the device refused.
+    void action_reported(const QString &text, bool success);
 
 private:
     void run_refresh(const QString &ip);

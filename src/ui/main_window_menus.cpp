@@ -63,6 +63,7 @@ void MainWindow::build_menu_bar()
     QAction *sidebar = view->addAction(QStringLiteral("切换侧边栏"));
     sidebar->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     connect(sidebar, &QAction::triggered, this, &MainWindow::toggle_sidebar);
+    add(view, QStringLiteral("切换代码结构"), QKeySequence(), &EditorCommands::toggle_outline);
     view->addSeparator();
     m_split_right_action = add(view, QStringLiteral("向右拆分编辑器"),
                                QKeySequence(Qt::CTRL | Qt::Key_Backslash),

@@ -251,6 +251,35 @@ private Q_SLOTS:
         QCOMPARE(logs.size(), 1);
     }
 
+    // Idle sockets beyond the table's size take the places of the oldest idle ones; every good
+    // post still gets in.
+    void idle_sockets_never_lock_posts_out()
+    {
+        start_server();
+        QSignalSpy logs(m_server.get(), &NLogServer::log_received);
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        const auto open_idle = [&] {
+            for (int i = 0; i < 40; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost(QHostAddress(QHostAddress::LocalHost),
+                                      quint16(m_server->port()));
+                QVERIFY(socket->waitForConnected(2000));
+                idle.push_back(std::move(socket));
+            }
+        };
+        for (int round = 0; round < 16; ++round) {
+            // New idle sockets before every post, as a host that keeps renewing them would.
+            if (round % 4 == 0)
+                open_idle();
+            const raw_http::Exchange reply =
+                raw_http::exchange(m_server->port(), post("/nLog", QByteArray::number(round)));
+            QCOMPARE(status_of(reply.received), 200);
+        }
+        QTRY_COMPARE(logs.size(), 16);
+        for (int round = 0; round < 16; ++round)
+            QCOMPARE(logs.at(round).first().toString(), QString::number(round));
+    }
+
     void a_huge_body_is_refused_and_serving_goes_on()
     {
         start_server();

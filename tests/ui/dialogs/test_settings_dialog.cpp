@@ -1,7 +1,9 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "ui/modules/dialogs/settings_dialog.h"
+#include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/skin/code_themes.h"
+#include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QtTest>
 
 namespace {
@@ -100,6 +104,50 @@ private Q_SLOTS:
         QCOMPARE(dialog.size_field()->value(), 20);
         // A light appearance lists the light colour themes.
         QCOMPARE(list_names(dialog.code_theme_list()).first(), QStringLiteral("default_light"));
+    }
+
+    // The font list shows the family the editor really draws with: the stored one when this
+    // machine has it, else the installed family put in its place (the default names a macOS
+    // font).
+    void shows_the_code_font_in_use_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("default") << QString();
+        QTest::newRow("missing family") << "No Such Font";
+        QTest::newRow("installed family") << "*";
+    }
+    void shows_the_code_font_in_use()
+    {
+        QFETCH(QString, stored);
+        if (stored == QLatin1String("*")) {
+            const QStringList installed = get_available_fonts();
+            if (installed.isEmpty())
+                QSKIP("no programming font installed here");
+            stored = installed.last();
+        }
+        if (!stored.isEmpty())
+            config().set_editor_font(stored);
+        SettingsDialog dialog;
+        const QString shown = dialog.font_list()->currentText();
+        QVERIFY2(QFontDatabase::hasFamily(shown), qPrintable(shown));
+        QCOMPARE(shown, get_font_family(QStringLiteral("code")));
+        QCOMPARE(QFontInfo(get_font(QStringLiteral("code"))).family(), shown);
+        if (QFontDatabase::hasFamily(stored))
+            QCOMPARE(shown, stored);
+    }
+
+    // With the stored default (a font this machine lacks), changing the size and confirming
+    // leaves the editors there are and one opened afterwards with the same font and line height.
+    void an_editor_opened_after_confirming_matches_the_others()
+    {
+        LuaEditor before;
+        SettingsDialog dialog;
+        dialog.size_field()->setValue(dialog.size_field()->value() + 5);
+        QTest::mouseClick(dialog.confirm_button(), Qt::LeftButton);
+        LuaEditor after;
+        QCOMPARE(QFontInfo(after.font()).family(), QFontInfo(before.font()).family());
+        QCOMPARE(after.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL),
+                 before.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
     }
 
     void opening_and_cancelling_changes_nothing()

@@ -163,10 +163,11 @@ void SettingsDialog::load_settings()
         ->setChecked(true);
     fill_code_themes();
 
-    const QString font = config().editor_font();
-    const int font_index = m_font->findText(font);
-    if (font_index >= 0)
-        m_font->setCurrentIndex(font_index);
+    // The family the editor really draws with (a stored family missing here is replaced).
+    const QString font = get_font_family(QStringLiteral("code"));
+    if (m_font->findText(font) < 0)
+        m_font->insertItem(0, font);
+    m_font->setCurrentIndex(m_font->findText(font));
     m_size->setValue(config().editor_font_size());
 
     const QString zoom = QStringLiteral("%1%").arg(qRound(config().default_zoom() * 100));
