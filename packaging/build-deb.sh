@@ -43,7 +43,7 @@ stage=$build/deb-root
 rm -rf "$stage"
 DESTDIR=$stage cmake --install "$build" --prefix /usr --strip >"$build/deb-install.log"
 # As Debian's own packaging strips: the compiler's version notes go too.
-for f in "$stage"/usr/bin/*; do
+for f in "$stage"/usr/bin/* "$stage"/usr/lib/qrvcolorpicker/plugins/*.so; do
     strip --remove-section=.comment --remove-section=.note "$f"
 done
 
@@ -53,7 +53,7 @@ find "$stage" -type f -exec chmod 0644 {} +
 chmod 0755 "$stage"/usr/bin/*
 
 programs=()
-for f in "$stage"/usr/bin/*; do
+for f in "$stage"/usr/bin/* "$stage"/usr/lib/qrvcolorpicker/plugins/*.so; do
     [ -f "$f" ] && programs+=("$f")
 done
 mkdir -p "$stage/DEBIAN"

@@ -20,7 +20,8 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not recommend the font packages")
 endif()
 
-# Linked libraries (Qt 6, QScintilla, Lua 5.1, PCRE2) come from dpkg-shlibdeps. What is loaded
+# Linked libraries (Qt 6, QScintilla, Lua 5.1, PCRE2, and OpenCV for the image search module in
+# lib/qrvcolorpicker/plugins, which dpkg-shlibdeps scans like the programs) come from dpkg-shlibdeps. What is loaded
 # at run time is named here: the SVG icon engine and image plugin (icons are SVG files;
 # dpkg-gencontrol folds this into the linked library's entry), the image format plugins (WebP
 # drops), Qt's Chinese translations (standard buttons and dialogs), a CJK font for the Chinese

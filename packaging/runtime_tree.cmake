@@ -6,7 +6,8 @@ set(_dest "${CMAKE_INSTALL_PREFIX}/${QRV_DATA_DIR}")
 file(GLOB _entries LIST_DIRECTORIES true "${QRV_RUNTIME_DIR}/*")
 list(SORT _entries)
 foreach(_entry ${_entries})
-    if(NOT IS_DIRECTORY "${_entry}")
+    # Modules are code, installed below lib/ by their own rule.
+    if(NOT IS_DIRECTORY "${_entry}" OR _entry MATCHES "/plugins$")
         continue()
     endif()
     # Fonts are linked to Debian's font packages instead; see links.cmake. Data files are

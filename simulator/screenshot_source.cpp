@@ -1,5 +1,7 @@
 #include "screenshot_source.h"
 
+#include "core/screen_match/screenshot_files.h"
+
 #include <QBrush>
 #include <QBuffer>
 #include <QDir>
@@ -85,7 +87,34 @@ QByteArray ScreenshotSource::next(QByteArray *content_type, QString *error)
     const QString path = m_files.at(m_index % m_files.size());
     m_index = (m_index + 1) % m_files.size();
     *content_type = content_type_for(path);
-    return read_image_file(path, error);
+    QByteArray bytes = read_image_file(path, error);
+    if (!bytes.isEmpty()) {
+        QMutexLocker lock(&m_current_mutex);
+        m_current_bytes = bytes;
+        m_current_decoded = false;
+    }
+    return bytes;
+}
+
+QImage ScreenshotSource::current_image()
+{
+    QMutexLocker lock(&m_current_mutex);
+    if (m_current_bytes.isEmpty()) {
+        if (m_drawn.valid())
+            m_current_bytes = m_drawn.get();
+        else if (!m_fixed.isEmpty())
+            m_current_bytes = m_fixed;
+        else if (!m_files.isEmpty()) {
+            QString ignored;
+            m_current_bytes = read_image_file(m_files.first(), &ignored);
+        }
+        m_current_decoded = false;
+    }
+    if (!m_current_decoded) {
+        m_current_image = screen_match::decode_image(m_current_bytes).image;
+        m_current_decoded = true;
+    }
+    return m_current_image;
 }
 
 QByteArray ScreenshotSource::draw(const NodeTree &tree, const QString &device_name)

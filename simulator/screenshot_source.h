@@ -3,6 +3,8 @@
 #include "node_tree.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,11 @@ public:
     // The next image's bytes and content type; empty bytes (and `error`) when it cannot be read.
     QByteArray next(QByteArray *content_type, QString *error);
 
+    // The screen a script on the device sees: the image /snapshot served last (before the first
+    // request, the one it would serve first), decoded once per change; null when there is none.
+    // Safe to call from a script's thread.
+    QImage current_image();
+
     // The deterministic drawn screen as PNG bytes.
     static QByteArray draw(const NodeTree &tree, const QString &device_name);
 
@@ -34,4 +41,10 @@ private:
     QByteArray m_fixed_type;
     QStringList m_files;
     int m_index = 0;
+
+    // What current_image() answers, under its own lock (next() runs on the main thread).
+    QMutex m_current_mutex;
+    QByteArray m_current_bytes;
+    QImage m_current_image;
+    bool m_current_decoded = false;
 };

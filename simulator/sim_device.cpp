@@ -7,6 +7,7 @@
 #include "device_home.h"
 #include "discovery_responder.h"
 #include "log_stream_server.h"
+#include "lua/lua_screen.h"
 #include "node_tree.h"
 #include "screenshot_source.h"
 #include "script_host.h"
@@ -59,6 +60,7 @@ SimDevice::Failure SimDevice::start(QString *error)
     m_screenshots = std::make_unique<ScreenshotSource>();
     if (!m_screenshots->open(m_options.screenshot, *tree, m_options.identity.name, error))
         return Failure::SETUP;
+    lua_screen::set_source([shots = m_screenshots.get()] { return shots->current_image(); });
 
     m_stream = std::make_unique<LogStreamServer>();
     m_stream->set_drop_new(m_options.drop_websocket);

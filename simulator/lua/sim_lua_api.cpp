@@ -5,6 +5,7 @@
 #include "lua/lua_cjson.h"
 #include "lua/lua_http_post.h"
 #include "lua/lua_node_api.h"
+#include "lua/lua_screen.h"
 #include "lua/script_context.h"
 #include "lua/sim_lua_prelude.h"
 
@@ -88,6 +89,7 @@ bool install(LuaState &state, const std::shared_ptr<ScriptContext> &ctx, QString
     install_sys(L, ctx);
     lua_cjson::install(L);
     lua_node_api::install(L, ctx);
+    lua_screen::install(L, ctx);
 
     if (auto message = LuaState::load(L, QByteArray(SIM_LUA_PRELUDE), "=prelude")) {
         *error = *message;

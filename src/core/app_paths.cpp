@@ -8,6 +8,9 @@
 #ifndef QRV_DATA_FROM_PROGRAM
 #define QRV_DATA_FROM_PROGRAM "../share/qrvcolorpicker"
 #endif
+#ifndef QRV_PLUGINS_FROM_PROGRAM
+#define QRV_PLUGINS_FROM_PROGRAM "../lib/qrvcolorpicker/plugins"
+#endif
 
 namespace {
 QString &override_dir()
@@ -28,6 +31,23 @@ QString data_dir_for(const QString &program_dir)
     const QString installed =
         QDir::cleanPath(program_dir + QLatin1Char('/') + QStringLiteral(QRV_DATA_FROM_PROGRAM));
     return QFileInfo(installed).isDir() ? installed : program_dir;
+}
+
+QString plugins_dir_for(const QString &program_dir)
+{
+    const QString beside = program_dir + QStringLiteral("/plugins");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(program_dir + QLatin1Char('/') +
+                           QStringLiteral(QRV_PLUGINS_FROM_PROGRAM));
+}
+
+QString plugins_dir()
+{
+    const QString program_dir = QCoreApplication::instance()
+                                    ? QCoreApplication::applicationDirPath()
+                                    : QDir::currentPath();
+    return plugins_dir_for(program_dir);
 }
 
 QString base_dir()

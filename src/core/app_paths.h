@@ -11,6 +11,11 @@ QString base_dir();
 // The data folder of a program in `program_dir`: the folder itself when it holds scripts/ (the
 // build tree), else the installation's share folder when that exists, else the folder itself.
 QString data_dir_for(const QString &program_dir);
+// Loadable modules: `plugins/` beside the program in the build tree, the architecture-specific
+// library folder when installed. Not moved by set_base_dir: tests that lend the program another
+// data folder still load the modules they built.
+QString plugins_dir();
+QString plugins_dir_for(const QString &program_dir);
 // Tests and tools point the program at another tree; an empty path restores the default.
 void set_base_dir(const QString &path);
 

@@ -23,6 +23,7 @@
 #include "ui/skin/styles.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
+#include "ui/window/check_lab_coordinator.h"
 #include "ui/window/device_coordinator.h"
 #include "ui/window/log_coordinator.h"
 #include "ui/window/editor_commands.h"
@@ -89,6 +90,7 @@ void MainWindow::complete_startup()
     attach_lua_bridge();
     build_script_side();
     m_picker->load_formats();
+    m_check_lab = new CheckLabCoordinator(this, m_color_picker, m_picker, m_scripts, m_logs);
     m_keymap = std::make_unique<KeymapHandler>(*m_picker);
     m_startup_complete = true;
     emit startup_completed();
@@ -133,6 +135,12 @@ EditorCommands &MainWindow::ensure_editors()
 void MainWindow::save_current_editor()
 {
     ensure_editors().save();
+}
+
+void MainWindow::test_check_on_screenshots(const QString &code)
+{
+    complete_startup();
+    m_check_lab->open_with_code(code);
 }
 
 void MainWindow::schedule_completion()

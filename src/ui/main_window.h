@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CheckLabCoordinator;
 class ColorPickerModule;
 class ColorRegisterManager;
 class DeviceCoordinator;
@@ -61,6 +62,9 @@ public:
     bool open_lua_file(const QString &path);
     // The editor's save key: saves the current page.
     void save_current_editor() override;
+    // The editor's "在截图上测试": the selected code in the check lab.
+    bool offers_check_lab() const override { return m_check_lab != nullptr; }
+    void test_check_on_screenshots(const QString &code) override;
 
     void activate_and_raise();
     // Switches the skin between dark and light for this run; the stored choice is untouched.
@@ -96,6 +100,7 @@ public:
     ScriptRunner &script_runner() const;
     ScreenshotCoordinator *screenshots() const { return m_screenshots; }
     NodeDebuggerCoordinator *node_debugger() const { return m_node_debugger; }
+    CheckLabCoordinator *check_lab() const { return m_check_lab; }
     // These complete a staged start first.
     ColorRegisterManager &color_registers();
     RegionRegisterManager &region_registers();
@@ -159,6 +164,7 @@ private:
     DeviceCoordinator *m_devices = nullptr;
     ScreenshotCoordinator *m_screenshots = nullptr;
     NodeDebuggerCoordinator *m_node_debugger = nullptr;
+    CheckLabCoordinator *m_check_lab = nullptr;
     LuaBridge *m_lua_bridge = nullptr;
     std::unique_ptr<KeymapHandler> m_keymap;
     MainStatusBar *m_status_bar = nullptr;

@@ -35,11 +35,16 @@ compgen -G "$data/scripts/colorpicker/customformats/*.lua" >/dev/null || fail "n
 grep -q '函数参考' "$data/docs/index.html" || fail "the help page lacks the function reference"
 # Every runtime folder the build lays out is there, and nothing in it is executable.
 for d in "$build"/bin/*/; do
+    [ "$(basename "$d")" = plugins ] && continue
     [ -d "$data/$(basename "$d")" ] || fail "runtime folder $(basename "$d") not installed"
 done
 executable=$(find "$data" -type f -perm /111 | head -1)
 [ -z "$executable" ] || fail "data file installed executable: $executable"
-[ ! -e "$root/usr/lib/qrvcolorpicker" ] || fail "files installed under usr/lib/qrvcolorpicker"
+# Code that is not a command lives below lib/: the loadable modules, nothing else.
+[ ! -e "$data/plugins" ] || fail "modules installed among the data"
+unexpected=$(find "$root/usr/lib/qrvcolorpicker" -type f ! -path '*/plugins/*.so' 2>/dev/null | head -1)
+[ -z "$unexpected" ] || fail "unexpected file under usr/lib/qrvcolorpicker: $unexpected"
+compgen -G "$root/usr/lib/qrvcolorpicker/plugins/*qrv_template_match.so" >/dev/null || fail "image search module not installed"
 
 step "programs, commands and their manual pages"
 grep -qx qrvcolorpicker "$programs_list" || fail "qrvcolorpicker is not among the programs"
@@ -108,6 +113,19 @@ for size in 16 22 24 32 48 64 128 256 512; do
     file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $icon is not a ${size}px PNG"
 done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/qrvcolorpicker.svg" ] || fail "no scalable icon"
+
+step "qrv-check"
+gzip -dc "$root/usr/share/man/man1/qrv-check.1.gz" 2>/dev/null | grep -q '^\.TH QRV-CHECK 1' ||
+    fail "no compressed manual page for qrv-check"
+gzip -dc "$doc/CHECKS.md.gz" 2>/dev/null | grep -q 'qrv-check' || fail "missing $doc/CHECKS.md.gz"
+shots=$stage/shots
+mkdir -p "$shots"
+cp "$root/usr/share/icons/hicolor/64x64/apps/qrvcolorpicker.png" "$shots/icon.png"
+# The image search loads its module from the installed library folder.
+printf 'check("icon", function() return screen.find_image("icon.png", 99) end)\n' >"$stage/checks.lua"
+found=$(env QT_QPA_PLATFORM=offscreen timeout -k 5 60 "$root/usr/bin/qrv-check" --json \
+    "$stage/checks.lua" "$shots" 2>&1) || fail "qrv-check failed: $found"
+grep -q '"got":"match","x":0,"y":0' <<<"$found" || fail "qrv-check did not find the icon: $found"
 
 step "start from the desktop entry with an image and a user format script"
 home=$stage/home

@@ -246,12 +246,13 @@ void PickerCoordinator::refresh_registers()
 void PickerCoordinator::refresh_markers()
 {
     ImagePanel *panel = get_current_image_panel();
-    if (!panel)
-        return;
-    QList<PosColor> markers;
-    for (const PosColorPtr &p : m_colors.get_visible_list())
-        markers << *p;
-    panel->set_markers(markers);
+    if (panel) {
+        QList<PosColor> markers;
+        for (const PosColorPtr &p : m_colors.get_visible_list())
+            markers << *p;
+        panel->set_markers(markers);
+    }
+    Q_EMIT markers_refreshed();
 }
 
 void PickerCoordinator::refresh_regions()

@@ -77,6 +77,8 @@ Q_SIGNALS:
     void format_changed(const QString &name);
     // A loaded image asks for the picker page to be shown.
     void picker_page_requested();
+    // The image's markers were refreshed (after a register change or a tab switch).
+    void markers_refreshed();
 
 private:
     void connect_module();

@@ -3,7 +3,7 @@
 #include "core/config.h"
 #include "core/platform/platform.h"
 #include "ui/modules/color_picker/color_section.h"
-#include "ui/modules/color_picker/image_input_check.h"
+#include "core/image_ops/image_input_check.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/color_picker/image_status_bar.h"
 #include "ui/modules/color_picker/image_toolbar.h"

@@ -21,6 +21,7 @@ namespace {
 const QString CLEAR_NAME = QStringLiteral("RegisterClear");
 const QString LINE_NAME = QStringLiteral("RegisterLine");
 const QString MARK_NAME = QStringLiteral("RegisterMark");
+const QString FRAGILE_NAME = QStringLiteral("RegisterFragile");
 
 // One sheet on the row styles its clear button, line and mark button by name: a sheet of its
 // own on each of them would be parsed and polished once per widget, thirty times a section.
@@ -42,7 +43,12 @@ QString row_style()
                  get_color(QStringLiteral("mark_btn_fg")),
                  get_color(QStringLiteral("mark_btn_checked_bg")),
                  get_color(QStringLiteral("mark_btn_checked_fg")));
-    return clear + line + mark;
+    const QString fragile =
+        QStringLiteral("QPushButton#%1 { background-color: %2; color: %3; border: 1px solid %3;"
+                       " border-radius: 3px; padding: 0 3px; }")
+            .arg(FRAGILE_NAME, get_color(QStringLiteral("bg_primary")),
+                 get_color(QStringLiteral("status_error")));
+    return clear + line + mark + fragile;
 }
 
 } // namespace
@@ -86,8 +92,15 @@ ColorRegisterRow::ColorRegisterRow(int index, QWidget *parent)
     m_mark->setFocusPolicy(Qt::NoFocus);
     m_mark->setContextMenuPolicy(Qt::NoContextMenu);
 
+    m_fragile = new QPushButton(QStringLiteral("边缘点"), this);
+    m_fragile->setObjectName(FRAGILE_NAME);
+    m_fragile->setFixedHeight(25);
+    m_fragile->setFocusPolicy(Qt::NoFocus);
+    m_fragile->setVisible(false);
+
     layout->addWidget(m_clear);
     layout->addWidget(m_line, 1);
+    layout->addWidget(m_fragile);
     layout->addWidget(m_square);
     layout->addWidget(m_mark);
 
@@ -102,6 +115,7 @@ ColorRegisterRow::ColorRegisterRow(int index, QWidget *parent)
             [this](const QString &text) { Q_EMIT text_changed(m_index, text); });
     connect(m_mark, &QPushButton::toggled, this,
             [this](bool checked) { Q_EMIT mark_toggled(m_index, checked); });
+    connect(m_fragile, &QPushButton::clicked, this, [this] { Q_EMIT fragile_clicked(m_index); });
     apply_square();
 }
 
@@ -130,6 +144,18 @@ void ColorRegisterRow::clear()
     m_square_state = Square::Plain;
     apply_square();
     m_line->clear();
+    set_fragile(false);
+}
+
+void ColorRegisterRow::set_fragile(bool fragile, const QString &tooltip)
+{
+    m_fragile->setToolTip(tooltip);
+    m_fragile->setVisible(fragile);
+}
+
+bool ColorRegisterRow::is_fragile() const
+{
+    return !m_fragile->isHidden();
 }
 
 bool ColorRegisterRow::has_color() const

@@ -39,11 +39,15 @@ public:
     bool is_marked() const;
     void set_label_color(const QColor &color);
     void clear_label_color();
+    // Shows "边缘点" on the row (a one-pixel shift would break the point), with the tooltip.
+    void set_fragile(bool fragile, const QString &tooltip = QString());
+    bool is_fragile() const;
 
     QPushButton *clear_button() const { return m_clear; }
     QLineEdit *line() const { return m_line; }
     QLabel *square() const { return m_square; }
     QPushButton *mark_button() const { return m_mark; }
+    QPushButton *fragile_button() const { return m_fragile; }
     // The context menu of a row holding a colour; nullptr for an empty row. The caller owns it.
     QMenu *create_context_menu(QWidget *parent);
 
@@ -52,6 +56,7 @@ Q_SIGNALS:
     void text_changed(int index, const QString &text);
     void mark_toggled(int index, bool checked);
     void status_message(const QString &text);
+    void fragile_clicked(int index);
 
 protected:
     void on_theme_changed() override;
@@ -84,5 +89,6 @@ private:
     QLineEdit *m_line = nullptr;
     QLabel *m_square = nullptr;
     QPushButton *m_mark = nullptr;
+    QPushButton *m_fragile = nullptr;
     QTimer *m_click_timer = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "core/view/view_transform.h"
 #include "core/view/zoom_levels.h"
-#include "ui/modules/color_picker/image_input_check.h"
+#include "core/image_ops/image_input_check.h"
 #include "ui/modules/color_picker/image_panel_pixels.h"
 #include "ui/skin/skin_manager.h"
 

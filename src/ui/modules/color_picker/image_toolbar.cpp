@@ -35,6 +35,9 @@ ImageToolBar::ImageToolBar(QWidget *parent) : ThemedWidget(parent)
             &QToolButton::clicked, this, &ImageToolBar::rotate_left_clicked);
     connect(add_button(QStringLiteral("icon_rotate_right_512px.png"), QStringLiteral("右旋90°")),
             &QToolButton::clicked, this, &ImageToolBar::rotate_right_clicked);
+    add_separator();
+    connect(add_button(QStringLiteral("icon_check_lab_512px.png"), QStringLiteral("找色测试")),
+            &QToolButton::clicked, this, &ImageToolBar::check_lab_clicked);
     layout->addStretch(1);
 }
 

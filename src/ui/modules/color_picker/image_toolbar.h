@@ -7,7 +7,7 @@
 class QFrame;
 class QToolButton;
 
-// The flat icon bar above the image tabs: open, save, zoom and rotate.
+// The flat icon bar above the image tabs: open, save, zoom, rotate and the check lab.
 class ImageToolBar : public ThemedWidget
 {
     Q_OBJECT
@@ -25,6 +25,7 @@ Q_SIGNALS:
     void zoom_reset_clicked();
     void rotate_left_clicked();
     void rotate_right_clicked();
+    void check_lab_clicked();
 
 protected:
     void on_theme_changed() override;

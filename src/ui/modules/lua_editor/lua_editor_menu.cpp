@@ -1,6 +1,7 @@
 #include "ui/modules/lua_editor/lua_editor.h"
 
 #include "core/shortcut_registry.h"
+#include "ui/modules/lua_editor/lua_editor_host.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QContextMenuEvent>
@@ -52,6 +53,13 @@ void LuaEditor::contextMenuEvent(QContextMenuEvent *e)
     menu.addSeparator();
     add_entry(&menu, QStringLiteral("全选"), QStringLiteral("edit.select_all"), true,
               [this] { selectAll(); });
+    menu.addSeparator();
+    auto *host = dynamic_cast<LuaEditorHost *>(window());
+    QAction *test = menu.addAction(QStringLiteral("在截图上测试"));
+    test->setEnabled(selected && host && host->offers_check_lab());
+    connect(test, &QAction::triggered, &menu, [this, host] {
+        host->test_check_on_screenshots(selectedText());
+    });
     menu.addSeparator();
 
     QMenu *lines = menu.addMenu(QStringLiteral("行操作"));

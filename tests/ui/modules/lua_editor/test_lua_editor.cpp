@@ -559,7 +559,7 @@ private Q_SLOTS:
         QApplication::sendEvent(e->viewport(), &event);
         QCOMPARE(seen,
                  (QStringList{"撤销", "重做(off)", "-", "剪切(off)", "复制(off)", "粘贴", "-",
-                              "全选", "-", "行操作[上移行 Ctrl+Shift+Up,下移行 Ctrl+Shift+Down]",
+                              "全选", "-", "在截图上测试(off)", "-", "行操作[上移行 Ctrl+Shift+Up,下移行 Ctrl+Shift+Down]",
                               "书签[切换书签 Ctrl+M,下一个书签 F2,上一个书签 Shift+F2]"}));
     }
 };

@@ -300,7 +300,11 @@ private Q_SLOTS:
         QVERIFY(module.add_image_tab(gradient(22, 22), QStringLiteral("b")));
         ImagePanel *second = module.get_current_image_panel();
         QList<QToolButton *> buttons = module.toolbar()->buttons();
-        QCOMPARE(buttons.size(), 7);
+        QCOMPARE(buttons.size(), 8);
+        QSignalSpy lab(module.toolbar(), &ImageToolBar::check_lab_clicked);
+        buttons[7]->click();
+        QCOMPARE(lab.count(), 1);
+        QCOMPARE(buttons[7]->toolTip(), QStringLiteral("找色测试"));
         buttons[6]->click();
         QCOMPARE(second->get_rotation(), 90);
         buttons[5]->click();

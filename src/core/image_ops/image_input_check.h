@@ -17,7 +17,8 @@ constexpr int ALLOCATION_LIMIT_MB = 256;
 // Sets the decoders' allocation cap for the process; called once by the picker.
 void install_allocation_limit();
 
-// An empty text when the bytes look like a decodable image of a sane size; else the reason.
+// An empty text when the bytes look like a decodable image of a sane size; else the reason, in
+// words a user can be shown.
 QString check_bytes(const QByteArray &bytes);
 // The same for a file, which is read only when its size is within MAX_FILE_BYTES; the bytes read
 // are handed back, so they are decoded without a second read.

@@ -1,4 +1,4 @@
-#include "ui/modules/color_picker/image_input_check.h"
+#include "core/image_ops/image_input_check.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,28 +26,28 @@ void install_allocation_limit()
 QString check_bytes(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
-        return QStringLiteral("empty data");
+        return QStringLiteral("数据为空");
     if (bytes.size() > MAX_FILE_BYTES)
-        return QStringLiteral("data too large");
+        return QStringLiteral("数据过大");
     QBuffer buffer;
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read data");
+        return QStringLiteral("无法读取数据");
     QImageReader reader(&buffer);
     if (!reader.canRead())
-        return QStringLiteral("not an image");
+        return QStringLiteral("不是可识别的图像");
     const QSize size = reader.size();
     // A format that cannot tell its size early is left to the decoder's allocation cap.
     if (!size.isValid() && !reader.supportsOption(QImageIOHandler::Size))
         return {};
     if (!size.isValid() || size.isEmpty())
-        return QStringLiteral("image header gives no size");
+        return QStringLiteral("图像头里没有尺寸");
     if (size.width() > MAX_SIDE || size.height() > MAX_SIDE ||
         qint64(size.width()) * size.height() > MAX_PIXELS)
-        return QStringLiteral("image of %1 x %2 is too large").arg(size.width()).arg(size.height());
+        return QStringLiteral("图像 %1 x %2 过大").arg(size.width()).arg(size.height());
     const QByteArray format = reader.format().toLower();
     if ((format == "jpeg" || format == "jpg") && !jpeg_complete(bytes))
-        return QStringLiteral("truncated JPEG data");
+        return QStringLiteral("JPEG 数据不完整");
     return {};
 }
 
@@ -56,12 +56,12 @@ QString read_file(const QString &path, QByteArray &bytes)
     bytes.clear();
     const QFileInfo info(path);
     if (!info.isFile())
-        return QStringLiteral("not a file");
+        return QStringLiteral("不是文件或不存在");
     if (info.size() > MAX_FILE_BYTES)
-        return QStringLiteral("file too large");
+        return QStringLiteral("文件过大");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+        return QStringLiteral("无法打开: ") + file.errorString();
     // Never more than the limit, even when the file grew since it was measured.
     bytes = file.read(MAX_FILE_BYTES + 1);
     return check_bytes(bytes);
