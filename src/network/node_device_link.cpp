@@ -64,12 +64,13 @@ bool NodeDeviceLink::pause(int ms) const
 void NodeDeviceLink::run_refresh(const QString &ip)
 {
     // Runs on the worker; everything it finds goes to the owner's thread.
-    auto finish = [this](bool loaded, const QString &status, const NodeTree &tree) {
+    auto finish = [this](bool loaded, const QString &status, const NodeTree &tree,
+                         const QByteArray &json) {
         QMetaObject::invokeMethod(
             this,
-            [this, loaded, status, tree] {
+            [this, loaded, status, tree, json] {
                 m_refreshing = false;
-                Q_EMIT refresh_finished(loaded, status, tree);
+                Q_EMIT refresh_finished(loaded, status, tree, json);
             },
             Qt::QueuedConnection);
     };
@@ -80,13 +81,14 @@ void NodeDeviceLink::run_refresh(const QString &ip)
         const QImage image = QImage::fromData(*bytes);
         if (!image.isNull())
             QMetaObject::invokeMethod(
-                this, [this, image] { Q_EMIT screenshot_fetched(image); }, Qt::QueuedConnection);
+                this, [this, image, shot = *bytes] { Q_EMIT screenshot_fetched(image, shot); },
+                Qt::QueuedConnection);
     }
     if (m_closing.load())
         return;
 
     if (!client.spawn_script(node_code::tree_chunk()).success) {
-        finish(false, SPAWN_FAILED, NodeTree());
+        finish(false, SPAWN_FAILED, NodeTree(), QByteArray());
         return;
     }
     if (!pause(m_timing.pause_ms))
@@ -99,7 +101,7 @@ void NodeDeviceLink::run_refresh(const QString &ip)
     NodeTree tree;
     QString status;
     const bool loaded = evaluate(read, &tree, &status);
-    finish(loaded, status, tree);
+    finish(loaded, status, tree, loaded ? read.output.trimmed() : QByteArray());
 }
 
 bool NodeDeviceLink::evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status)

@@ -49,10 +49,12 @@ public:
     static const QString SPAWN_FAILED;
 
 Q_SIGNALS:
-    // The refresh's screenshot came and decoded.
-    void screenshot_fetched(const QImage &image);
-    // The refresh ended: with a tree when `loaded`, else the status says why.
-    void refresh_finished(bool loaded, const QString &status, const NodeTree &tree);
+    // The refresh's screenshot came and decoded; `bytes` are as the device sent them.
+    void screenshot_fetched(const QImage &image, const QByteArray &bytes);
+    // The refresh ended: with a tree when `loaded` (and the JSON it came from, as the device
+    // wrote it), else the status says why.
+    void refresh_finished(bool loaded, const QString &status, const NodeTree &tree,
+                          const QByteArray &tree_json);
     // An action's chunk was answered (or failed); nothing shows it to the user.
     void action_done(const QString &chunk, bool success);
 

@@ -7,8 +7,8 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev qt6-httpserver-de
 qt6-qpa-plugins qt6-image-formats-plugins libqt6svg6 libgl-dev
 libqscintilla2-qt6-dev liblua5.1-0-dev lua5.1
 fonts-noto-cjk fonts-noto-color-emoji fonts-jetbrains-mono fonts-firacode fonts-hack fonts-inconsolata
-file dpkg-dev desktop-file-utils appstream
-xvfb xauth"
+file dpkg-dev desktop-file-utils appstream shared-mime-info
+xvfb xauth adb"
 
 missing=""
 for p in $PKGS; do
