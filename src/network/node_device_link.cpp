@@ -28,14 +28,18 @@ NodeDeviceLink::NodeDeviceLink(QObject *parent) : QObject(parent)
     m_refresh_worker.setMaxThreadCount(1);
     m_action_worker.setObjectName(QStringLiteral("NodeActions"));
     m_action_worker.setMaxThreadCount(1);
+    m_info_worker.setObjectName(QStringLiteral("NodeDeviceInfo"));
+    m_info_worker.setMaxThreadCount(1);
 }
 
 NodeDeviceLink::~NodeDeviceLink()
 {
     m_closing.store(true);
     m_action_worker.clear();
+    m_info_worker.clear();
     m_action_worker.waitForDone();
     m_refresh_worker.waitForDone();
+    m_info_worker.waitForDone();
 }
 
 bool NodeDeviceLink::refresh()
@@ -138,6 +142,37 @@ bool NodeDeviceLink::act(const QString &chunk)
         const bool success = get_device_client().spawn_script(chunk).success;
         QMetaObject::invokeMethod(
             this, [this, chunk, success] { Q_EMIT action_done(chunk, success); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+QString NodeDeviceLink::name_in(const QVariant &reply)
+{
+    const QVariantMap top = reply.toMap();
+    for (const QVariantMap &object : {top, top.value(QStringLiteral("data")).toMap()}) {
+        for (const char *key : {"name", "devname"}) {
+            const QVariant value = object.value(QLatin1String(key));
+            if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+                return value.toString().trimmed();
+        }
+    }
+    return QString();
+}
+
+bool NodeDeviceLink::look_up_name()
+{
+    DeviceClient &client = get_device_client();
+    const std::optional<DeviceInfo> device = client.device();
+    if (!client.is_connected() || !device)
+        return false;
+    m_info_worker.start([this, ip = device->ip, port = device->port] {
+        if (m_closing.load())
+            return;
+        const DeviceResponse reply = get_device_client().get_device_info();
+        const QString name = reply.success ? name_in(reply.data) : QString();
+        QMetaObject::invokeMethod(
+            this, [this, ip, port, name] { Q_EMIT device_named(ip, port, name); },
             Qt::QueuedConnection);
     });
     return true;

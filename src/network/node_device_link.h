@@ -41,6 +41,13 @@ public:
     bool is_refreshing() const { return m_refreshing; }
     // Sends one action chunk behind those sent before; false when no device is connected.
     bool act(const QString &chunk);
+    // Asks the connected device for its name (GET /deviceinfo, a "name" or "devname" member at
+    // the top or in "data"), for a snapshot when the client was given none; the answer, empty
+    // when there is none, comes as device_named. False when no device is connected.
+    bool look_up_name();
+
+    // The name in a /deviceinfo reply, or an empty text.
+    static QString name_in(const QVariant &reply);
 
     // Turns a finished bridge read into a tree, or into the status text of its failure.
     static bool evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status);
@@ -57,6 +64,7 @@ Q_SIGNALS:
                           const QByteArray &tree_json);
     // An action's chunk was answered (or failed); nothing shows it to the user.
     void action_done(const QString &chunk, bool success);
+    void device_named(const QString &ip, int port, const QString &name);
 
 private:
     void run_refresh(const QString &ip);
@@ -68,4 +76,5 @@ private:
     std::atomic_bool m_closing{false};
     QThreadPool m_refresh_worker;
     QThreadPool m_action_worker;
+    QThreadPool m_info_worker;
 };

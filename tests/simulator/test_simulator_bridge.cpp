@@ -86,6 +86,9 @@ public:
         send(A_OPEN, id, 0, service + '\0');
         QByteArray out;
         while (std::optional<Message> m = next()) {
+            // What is still on its way for a stream closed before is not this stream's.
+            if (m->arg1 != id)
+                continue;
             if (m->command == A_WRTE) {
                 out += m->data;
                 if (sizes)
@@ -248,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(client.handshake());
         QCOMPARE(client.run(1, "shell:echo one"), QByteArray("one\n"));
         // Services other than the plain shell are refused: CLSE with no stream of the device's.
-        for (const QByteArray service : {QByteArray("sync:"), QByteArray("shell,v2,raw:echo x"),
+        for (const QByteArray &service : {QByteArray("sync:"), QByteArray("shell,v2,raw:echo x"),
                                          QByteArray("reboot:")}) {
             client.send(A_OPEN, 9, 0, service + '\0');
             const std::optional<Message> refused = client.next();

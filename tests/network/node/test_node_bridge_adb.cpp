@@ -3,10 +3,14 @@
 // stopped at the end.
 #include "common/simulated_device.h"
 #include "common/test_support.h"
+#include "core/node_tree/node_selector.h"
 #include "network/device_client.h"
 #include "network/node_bridge.h"
 #include "network/node_device_link.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -82,6 +86,8 @@ class TestNodeBridgeAdb : public QObject
 
     std::unique_ptr<SimulatedDevice> m_device;
     std::unique_ptr<BridgeServer> m_server;
+    // The tree the refresh read, for the selectors.
+    NodeTree m_tree;
 
     QString serial() const { return m_device->address() + QStringLiteral(":5555"); }
 
@@ -173,12 +179,37 @@ private Q_SLOTS:
             QVERIFY(finished.wait(60000));
             status = finished.first().at(1).toString();
             if (status == QStringLiteral(" 已加载 7 个节点")) {
-                QCOMPARE(finished.first().at(2).value<NodeTree>().at(1).text, QStringLiteral("设置"));
+                m_tree = finished.first().at(2).value<NodeTree>();
+                QCOMPARE(m_tree.at(1).text, QStringLiteral("设置"));
                 // The tree as the device wrote it comes along for a snapshot.
                 QVERIFY(finished.first().at(3).toByteArray().startsWith("{"));
             }
         }
         QCOMPARE(status, QStringLiteral(" 已加载 7 个节点"));
+    }
+
+    void selectors_find_their_nodes_on_the_device()
+    {
+        // Every node's selector, worked out from the tree the bridge read, taps that node on the
+        // device: the device's node API reads it as the tool does.
+        QCOMPARE(m_tree.size(), 7);
+        for (int i = 0; i < m_tree.size(); ++i) {
+            const QString selector = node_selector::for_node(m_tree, i);
+            QVERIFY(!selector.isEmpty());
+            QVERIFY(m_device->reset());
+            const QString chunk =
+                QStringLiteral("local q = %1\nif q:exists() then q:tryClick() end").arg(selector);
+            QCOMPARE(m_device->post(QStringLiteral("/spawn"), chunk.toUtf8()).status, 200);
+            QVERIFY(m_device->wait_until_idle());
+            const NodeInfo &node = m_tree.at(i);
+            const QJsonArray expected{QJsonObject{{"action", "click"},
+                                                  {"x", node.centre_x()},
+                                                  {"y", node.centre_y()}}};
+            QVERIFY2(m_device->actions() == expected,
+                     qPrintable(selector + QStringLiteral(" → ") +
+                                QJsonDocument(m_device->actions()).toJson(QJsonDocument::Compact)));
+            QCOMPARE(m_device->state().value(QStringLiteral("last_error")).toString(), QString());
+        }
     }
 };
 

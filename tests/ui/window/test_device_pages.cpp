@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/node_tree/node_tree.h"
 #include "network/device_client.h"
+#include "network/node_device_link.h"
 #include "ui/main_window.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/image_panel.h"
@@ -258,13 +259,19 @@ private Q_SLOTS:
         start({QStringLiteral("--name"), QStringLiteral("Desk phone")});
         click_toolbar(QStringLiteral("节点树"));
         NodeDebuggerModule *module = m_window->node_debugger()->module();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        // The client knows the device by address only; the page asks the device its name.
+        QSignalSpy named(module->link(), &NodeDeviceLink::device_named);
+        // On a busy machine the tree or the screenshot may be late; a later refresh has both.
+        for (int attempt = 0; attempt < 5; ++attempt) {
             module->refresh();
             QTRY_VERIFY_WITH_TIMEOUT(module->refresh_action()->isEnabled(), 30000);
-            if (module->status_label()->text() == QStringLiteral(" 已加载 7 个节点"))
+            if (module->status_label()->text() == QStringLiteral(" 已加载 7 个节点") &&
+                module->canvas()->has_screenshot())
                 break;
         }
+        QVERIFY(module->canvas()->has_screenshot());
         QCOMPARE(module->status_label()->text(), QStringLiteral(" 已加载 7 个节点"));
+        QTRY_COMPARE_WITH_TIMEOUT(named.count(), 1, 20000);
         const QString path = test_support::temp_root() + QStringLiteral("/snapshots/home.qrvsnap");
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         module->set_path_chooser([&](bool save, const QString &) { return save ? path : QString(); });

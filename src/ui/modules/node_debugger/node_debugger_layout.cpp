@@ -40,6 +40,7 @@ QToolBar *NodeDebuggerModule::build_toolbar()
     bar->addSeparator();
     m_status = new QLabel(QStringLiteral(" 连接设备后点击刷新"), bar);
     m_status->setObjectName(QStringLiteral("NodeDebuggerStatus"));
+    m_status_text = m_status->text();
     bar->addWidget(m_status);
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -65,6 +65,7 @@ NodeDebuggerModule::NodeDebuggerModule(QWidget *parent) : ThemedWidget(parent)
             &NodeDebuggerModule::on_refresh_finished);
     connect(m_link, &NodeDeviceLink::action_done, this,
             [this](const QString &, bool success) { on_action_done(success); });
+    connect(m_link, &NodeDeviceLink::device_named, this, &NodeDebuggerModule::on_device_named);
     m_files = new NodeSnapshotFiles(this);
     connect(m_files, &NodeSnapshotFiles::opened, this, &NodeDebuggerModule::on_snapshot_opened);
     connect(m_files, &NodeSnapshotFiles::saved, this, &NodeDebuggerModule::on_snapshot_saved);
@@ -106,6 +107,8 @@ void NodeDebuggerModule::refresh()
     m_refreshing_device.device_ip = device.ip;
     m_refreshing_device.device_port = device.port;
     m_refreshing_device.device_id = device.device_id;
+    if (device.name.isEmpty())
+        m_refreshing_device.device_name = m_device_names.value(device.key());
     m_refresh_generation = m_generation;
     leave_snapshot();
     // One refresh at a time, as when the window waited for it.
@@ -139,6 +142,7 @@ void NodeDebuggerModule::on_refresh_finished(bool loaded, const QString &status,
         }
         set_status(status);
         update_snapshot_actions();
+        learn_device_name();
     }
     if (m_refresh_after) {
         m_refresh_after = false;

@@ -7,7 +7,9 @@
 #include "ui/modules/node_debugger/node_snapshot_files.h"
 
 #include <QImage>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -126,6 +128,9 @@ private:
     void on_refresh_finished(bool loaded, const QString &status, const NodeTree &tree,
                              const QByteArray &tree_json);
     void on_action_done(bool success);
+    // Asks the device for its name when the snapshot would have none.
+    void learn_device_name();
+    void on_device_named(const QString &ip, int port, const QString &name);
     void on_tree_selection();
     void on_canvas_clicked(const QString &path);
     void choose(int index);
@@ -178,6 +183,10 @@ private:
     int m_refresh_generation = 0;
     // An action finished while a refresh ran: one more refresh follows it.
     bool m_refresh_after = false;
+    // Device names learnt from the devices themselves, by "ip:port", for devices the client
+    // knows only by address; each device is asked once.
+    QHash<QString, QString> m_device_names;
+    QSet<QString> m_names_asked;
 
     NodeTree m_nodes;
     // The tree's items, by node index.

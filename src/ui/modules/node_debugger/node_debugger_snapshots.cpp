@@ -4,6 +4,7 @@
 #include "core/app_log.h"
 #include "core/config.h"
 #include "core/display_text.h"
+#include "network/node_device_link.h"
 #include "ui/modules/node_debugger/node_canvas.h"
 
 #include <QAction>
@@ -43,6 +44,27 @@ void NodeDebuggerModule::set_shown_screenshot(const QByteArray &png)
     m_shown.device_port = device.device_port;
     m_shown.device_id = device.device_id;
     m_shown.taken = QDateTime::currentDateTime();
+}
+
+void NodeDebuggerModule::learn_device_name()
+{
+    if (!m_shown.device_name.isEmpty() || m_shown.device_ip.isEmpty())
+        return;
+    const QString key = m_shown.device_ip + QLatin1Char(':') + QString::number(m_shown.device_port);
+    if (!m_names_asked.contains(key) && m_link->look_up_name())
+        m_names_asked.insert(key);
+}
+
+void NodeDebuggerModule::on_device_named(const QString &ip, int port, const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    m_device_names.insert(ip + QLatin1Char(':') + QString::number(port), name);
+    for (NodeSnapshot *shown : {&m_shown, &m_refreshing_device}) {
+        if (shown->device_name.isEmpty() && shown->device_ip == ip && shown->device_port == port &&
+            !(shown == &m_shown && showing_snapshot()))
+            shown->device_name = name;
+    }
 }
 
 void NodeDebuggerModule::leave_snapshot()

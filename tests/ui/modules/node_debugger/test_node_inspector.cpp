@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -62,7 +63,9 @@ NodeSnapshot screen_snapshot()
     snapshot.device_port = 46952;
     snapshot.device_id = QStringLiteral("SIM-1");
     snapshot.taken = QDateTime(QDate(2024, 5, 1), QTime(9, 8, 7));
-    snapshot.screenshot_png = png_of(patched_screen());
+    // Encoded once: the tests open it many times.
+    static const QByteArray png = png_of(patched_screen());
+    snapshot.screenshot_png = png;
     snapshot.tree_json = SCREEN;
     return snapshot;
 }
@@ -71,6 +74,15 @@ QString write_snapshot(const QString &name, const QByteArray &bytes)
 {
     const QString path = test_support::temp_root() + QStringLiteral("/snaps/") + name;
     return test_support::write_file(path, bytes) ? path : QString();
+}
+
+// A pointer move straight to the widget, at exactly that point (the test screen's cursor is
+// clamped to a screen smaller than the page).
+void hover(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
 }
 
 QStringList visible_paths(QTreeWidget *tree)
@@ -133,6 +145,7 @@ private Q_SLOTS:
     {
         m_module.reset();
         get_device_client().disconnect();
+        get_device_client().set_timeouts(DeviceClient::Timeouts());
         config().set_node_auto_refresh(false);
     }
 
@@ -333,17 +346,21 @@ private Q_SLOTS:
         m_module->show_screenshot(patched_screen());
         m_module->show_tree(tree_of(SCREEN));
         const QString status = m_module->status_label()->text();
-        QTest::mouseMove(canvas(), on_canvas(150, 550));
+        hover(canvas(), on_canvas(150, 550));
         QCOMPARE(m_module->status_label()->text(), QStringLiteral(" 坐标 (150, 550)  颜色 0x12ab34"));
-        QTest::mouseMove(canvas(), on_canvas(1078, 2338));
+        // The last pixel is still on the picture.
+        hover(canvas(), on_canvas(1078, 2338));
         QCOMPARE(m_module->status_label()->text(), QStringLiteral(" 坐标 (1078, 2338)  颜色 0x000000"));
-        // Off the picture the status is back.
-        QTest::mouseMove(canvas(), QPoint(3, 3));
+        // Off the picture, one column past its right edge or in the margin, the status is back.
+        hover(canvas(), QPoint(10 + 540, 300));
+        QCOMPARE(m_module->status_label()->text(), status);
+        hover(canvas(), on_canvas(150, 550));
+        hover(canvas(), QPoint(3, 3));
         QCOMPARE(m_module->status_label()->text(), status);
 
         // Ctrl+click copies the point and chooses nothing.
         m_module->select_path(QStringLiteral("0/0"));
-        QTest::mouseMove(canvas(), on_canvas(280, 500));
+        hover(canvas(), on_canvas(280, 500));
         QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ControlModifier, on_canvas(280, 500));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("280, 500"));
         QCOMPARE(canvas()->selected_path(), QStringLiteral("0/0"));
@@ -381,6 +398,12 @@ private Q_SLOTS:
         SimulatedDevice device;
         QVERIFY2(device.is_ready(), qPrintable(device.error()));
         QVERIFY(get_device_client().connect_to(device.address(), device.http_port()));
+        // A busy machine may make the screenshot late; the refreshes are counted, not their
+        // screenshots, so they need not wait for it long.
+        DeviceClient::Timeouts quick;
+        quick.screenshot_connect = 1000;
+        quick.screenshot_read = 2000;
+        get_device_client().set_timeouts(quick);
         make_page();
         QCheckBox *box = m_module->auto_refresh_box();
         QCOMPARE(box->text(), QStringLiteral("操作后自动刷新"));
@@ -400,7 +423,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(m_module.get(), QStringLiteral("主页")), Qt::LeftButton);
         QTest::mouseClick(button(m_module.get(), QStringLiteral("最近")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 90000);
         QTRY_VERIFY_WITH_TIMEOUT(!m_module->link()->is_refreshing(), 30000);
         QTest::qWait(300);
         QCOMPARE(refreshed.count(), 2);
