@@ -45,8 +45,9 @@ bool fail(QString *error, const QString &text)
 
 QByteArray encode(const NodeSnapshot &snapshot)
 {
-    const QByteArray tree = snapshot.tree_json.trimmed().isEmpty() ? QByteArrayLiteral("{}")
-                                                                   : snapshot.tree_json.trimmed();
+    QByteArray tree = snapshot.tree_json.trimmed();
+    if (tree.isEmpty())
+        tree = QJsonDocument(snapshot.tree_object).toJson(QJsonDocument::Compact);
     QByteArray out;
     out.reserve(tree.size() + snapshot.screenshot_png.size() * 4 / 3 + 512);
     out += "{\"format\":" + json_string(FORMAT);
@@ -63,6 +64,11 @@ QByteArray encode(const NodeSnapshot &snapshot)
 }
 
 bool decode(const QByteArray &bytes, Decoded *decoded, QString *error)
+{
+    return decode_document(bytes, decoded, error) && build_tree(decoded, error);
+}
+
+bool decode_document(const QByteArray &bytes, Decoded *decoded, QString *error)
 {
     QJsonParseError parse_error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse_error);
@@ -108,15 +114,20 @@ bool decode(const QByteArray &bytes, Decoded *decoded, QString *error)
         return fail(error, QStringLiteral("缺少节点树 (tree)"));
     if (!tree.isObject())
         return fail(error, QStringLiteral("节点树不是 JSON 对象"));
-    QString tree_error;
-    if (!NodeTree::from_json(tree.toObject(), &decoded->tree, &tree_error))
-        return fail(error, QStringLiteral("节点树: ") + tree_error);
-    snapshot.tree_json = QJsonDocument(tree.toObject()).toJson(QJsonDocument::Compact);
+    snapshot.tree_object = tree.toObject();
     decoded->snapshot = std::move(snapshot);
     return true;
 }
 
-bool read_file(const QString &path, Decoded *decoded, QString *error)
+bool build_tree(Decoded *decoded, QString *error)
+{
+    QString tree_error;
+    if (!NodeTree::from_json(decoded->snapshot.tree_object, &decoded->tree, &tree_error))
+        return fail(error, QStringLiteral("节点树: ") + tree_error);
+    return true;
+}
+
+bool read_bytes(const QString &path, QByteArray *bytes, QString *error)
 {
     const QFileInfo info(path);
     if (!info.isFile())
@@ -128,10 +139,16 @@ bool read_file(const QString &path, Decoded *decoded, QString *error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("无法读取: ") + file.errorString());
     // Never more than the cap, even when the file grew since it was measured.
-    const QByteArray bytes = file.read(MAX_FILE_BYTES + 1);
-    if (bytes.size() > MAX_FILE_BYTES)
+    *bytes = file.read(MAX_FILE_BYTES + 1);
+    if (bytes->size() > MAX_FILE_BYTES)
         return fail(error, too_large);
-    return decode(bytes, decoded, error);
+    return true;
+}
+
+bool read_file(const QString &path, Decoded *decoded, QString *error)
+{
+    QByteArray bytes;
+    return read_bytes(path, &bytes, error) && decode(bytes, decoded, error);
 }
 
 bool write_file(const QString &path, const NodeSnapshot &snapshot, QString *error)

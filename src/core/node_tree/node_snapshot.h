@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 // What the node debugger showed at one moment, kept so it can be looked at again without the
@@ -17,8 +18,11 @@ struct NodeSnapshot
     QDateTime taken;
     // PNG bytes; empty when no screenshot was shown.
     QByteArray screenshot_png;
-    // A JSON object as the device wrote it ("{}" when no tree was shown).
+    // The tree as the device wrote it (a JSON object; "{}" is written when there is none).
     QByteArray tree_json;
+    // The tree read from a snapshot file, written out only when the snapshot is saved again;
+    // used when tree_json is empty.
+    QJsonObject tree_object;
 };
 
 // The ".qrvsnap" file: one JSON object
@@ -50,7 +54,14 @@ struct Decoded
 // object or breaks the tree's limits. Device members of the wrong kind read as empty; a time
 // that does not read leaves `taken` invalid.
 bool decode(const QByteArray &bytes, Decoded *decoded, QString *error);
+// The same in two steps, for callers with work to do in between: everything but the tree's
+// nodes, then the nodes (from `snapshot.tree_object`).
+bool decode_document(const QByteArray &bytes, Decoded *decoded, QString *error);
+bool build_tree(Decoded *decoded, QString *error);
 
+// At most MAX_FILE_BYTES of a file; false and the reason when it is missing, not a file, larger
+// or unreadable.
+bool read_bytes(const QString &path, QByteArray *bytes, QString *error);
 // Reads at most MAX_FILE_BYTES and decodes them.
 bool read_file(const QString &path, Decoded *decoded, QString *error);
 // Writes the file atomically: the old file stays whole until the new one is complete.

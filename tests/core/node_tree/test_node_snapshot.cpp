@@ -81,7 +81,13 @@ private Q_SLOTS:
         QCOMPARE(read.device_id, written.device_id);
         QCOMPARE(read.taken, written.taken);
         QCOMPARE(read.screenshot_png, written.screenshot_png);
-        QCOMPARE(QJsonDocument::fromJson(read.tree_json), QJsonDocument::fromJson(DEVICE_TREE));
+        QVERIFY(read.tree_json.isEmpty());
+        QCOMPARE(QJsonDocument(read.tree_object), QJsonDocument::fromJson(DEVICE_TREE));
+        // Saved again, the tree is the same JSON.
+        node_snapshot::Decoded again;
+        QVERIFY(node_snapshot::decode(node_snapshot::encode(read), &again, &error));
+        QCOMPARE(again.snapshot.tree_object, read.tree_object);
+        QCOMPARE(again.tree.size(), 3);
         QCOMPARE(decoded.tree.size(), 3);
         QCOMPARE(decoded.tree.at(1).text, QStringLiteral("设置"));
         QCOMPARE(decoded.tree.at(2).text, QStringLiteral("42"));

@@ -138,6 +138,7 @@ void NodeDebuggerModule::on_refresh_finished(bool loaded, const QString &status,
             m_shown.device_port = device.device_port;
             m_shown.device_id = device.device_id;
             m_shown.tree_json = tree_json;
+            m_shown.tree_object = QJsonObject();
             m_shown.taken = QDateTime::currentDateTime();
         }
         set_status(status);

@@ -69,7 +69,11 @@ void NodeSearchBar::apply_to_items()
             m_hidden[size_t(i)] = hide;
         }
     }
-    if (active) {
+    if (active && !m_items.isEmpty()) {
+        // Telling the view a row's hidden state, even unchanged, makes it lay itself out once at
+        // its next paint; the unfolds below are then only noted, not laid out one at a time
+        // (which costs a relayout of everything below for each).
+        m_tree->setRowHidden(0, QModelIndex(), m_hidden.front());
         // Every match is unfolded down to; each node above is looked at once.
         std::vector<bool> opened(size_t(m_items.size()), false);
         for (int index : m_filter.matches()) {
@@ -83,6 +87,8 @@ void NodeSearchBar::apply_to_items()
     } else if (m_searching) {
         m_searching = false;
         m_tree->collapseAll();
+        if (!m_items.isEmpty())
+            m_tree->setRowHidden(0, QModelIndex(), false);
         for (NodeTreeItem *item : std::as_const(m_expanded_before))
             item->setExpanded(true);
         m_expanded_before.clear();

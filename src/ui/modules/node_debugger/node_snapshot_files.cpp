@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 
+#include <future>
+
 NodeSnapshotFiles::NodeSnapshotFiles(QObject *parent) : QObject(parent)
 {
     m_worker.setObjectName(QStringLiteral("NodeSnapshotFiles"));
@@ -16,24 +18,46 @@ NodeSnapshotFiles::~NodeSnapshotFiles()
     m_worker.waitForDone();
 }
 
+namespace {
+
+// The screenshot, or why it does not decode. The header is checked before anything is decoded,
+// so a forged size allocates nothing.
+std::pair<QImage, QString> decode_screenshot(const QByteArray &png)
+{
+    if (png.isEmpty())
+        return {};
+    const QString refused = image_input_check::check_bytes(png);
+    const QImage image = refused.isEmpty() ? QImage::fromData(png) : QImage();
+    if (!image.isNull())
+        return {image, QString()};
+    return {QImage(), QStringLiteral("截图无法解码") +
+                          (refused.isEmpty() ? QString() : QStringLiteral(": ") + refused)};
+}
+
+} // namespace
+
 NodeSnapshotFiles::Opened NodeSnapshotFiles::read(const QString &path)
 {
     Opened result;
     result.path = path;
+    QByteArray bytes;
     node_snapshot::Decoded decoded;
-    if (!node_snapshot::read_file(path, &decoded, &result.error))
+    if (!node_snapshot::read_bytes(path, &bytes, &result.error) ||
+        !node_snapshot::decode_document(bytes, &decoded, &result.error))
         return result;
-    const QByteArray &png = decoded.snapshot.screenshot_png;
-    if (!png.isEmpty()) {
-        // The header is checked before anything is decoded, so a forged size allocates nothing.
-        const QString refused = image_input_check::check_bytes(png);
-        result.screenshot = refused.isEmpty() ? QImage::fromData(png) : QImage();
-        if (result.screenshot.isNull()) {
-            result.error = QStringLiteral("截图无法解码") +
-                           (refused.isEmpty() ? QString() : QStringLiteral(": ") + refused);
-            return result;
-        }
+    bytes.clear();
+    // The screenshot decodes beside the tree's nodes being built.
+    std::future<std::pair<QImage, QString>> screenshot =
+        std::async(std::launch::async, decode_screenshot, decoded.snapshot.screenshot_png);
+    const bool built = node_snapshot::build_tree(&decoded, &result.error);
+    const auto [image, refused] = screenshot.get();
+    if (!built)
+        return result;
+    if (!refused.isEmpty()) {
+        result.error = refused;
+        return result;
     }
+    result.screenshot = image;
     result.snapshot = std::move(decoded.snapshot);
     result.tree = std::move(decoded.tree);
     return result;

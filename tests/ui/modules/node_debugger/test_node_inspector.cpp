@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(decoded.snapshot.device_name, original.device_name);
         QCOMPARE(decoded.snapshot.device_id, original.device_id);
         QCOMPARE(decoded.snapshot.taken, original.taken);
-        QCOMPARE(QJsonDocument::fromJson(decoded.snapshot.tree_json),
+        QCOMPARE(QJsonDocument(decoded.snapshot.tree_object),
                  QJsonDocument::fromJson(original.tree_json));
         QCOMPARE(config().node_snapshot_folder(), test_support::temp_root() + QStringLiteral("/snaps"));
 
