@@ -1,7 +1,6 @@
 #include "common/test_support.h"
 #include "core/node_tree/node_snapshot.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -19,11 +18,7 @@ QByteArray png_of(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return test_support::png_bytes(image);
 }
 
 NodeSnapshot sample()

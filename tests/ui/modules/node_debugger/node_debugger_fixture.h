@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/node_tree/node_tree.h"
+#include "ui/modules/node_debugger/node_canvas.h"
+#include "ui/modules/node_debugger/node_debugger_module.h"
 
 #include <QImage>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtDebug>
+#include <QtTest>
+
+#include <memory>
 
 // The node debugger tests' shared screen and finders.
 namespace node_fixture {
@@ -41,6 +46,24 @@ inline QImage black_screen()
     image.fill(Qt::black);
     return image;
 }
+
+// A page shown with its canvas at scale 0.5 and the picture at (10, 10), or nothing when the
+// window does not come up.
+inline std::unique_ptr<NodeDebuggerModule> shown_page()
+{
+    auto page = std::make_unique<NodeDebuggerModule>();
+    page->resize(1200, 1400);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return nullptr;
+    page->canvas()->setFixedSize(560, 1190);
+    if (!QTest::qWaitFor([&] { return page->canvas()->size() == QSize(560, 1190); }))
+        return nullptr;
+    return page;
+}
+
+// The canvas point over a screen point on such a page.
+inline QPoint on_canvas(int x, int y) { return QPoint(10 + x / 2, 10 + y / 2); }
 
 inline QTreeWidgetItem *item_with_path(QTreeWidget *tree, const QString &path)
 {

@@ -28,7 +28,9 @@ namespace {
 using node_fixture::black_screen;
 using node_fixture::button;
 using node_fixture::item_with_path;
+using node_fixture::on_canvas;
 using node_fixture::SCREEN;
+using node_fixture::shown_page;
 using node_fixture::tree_of;
 
 QStringList property_rows(const QTableWidget *table)
@@ -52,20 +54,13 @@ class TestNodeDebugger : public QObject
     // The canvas at scale 0.5 with the picture at (10, 10).
     void show_screen()
     {
-        m_module = std::make_unique<NodeDebuggerModule>();
-        m_module->resize(1200, 1400);
-        m_module->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_module.get()));
-        canvas()->setFixedSize(560, 1190);
-        QTRY_COMPARE(canvas()->size(), QSize(560, 1190));
+        m_module = shown_page();
+        QVERIFY(m_module);
         m_module->show_screenshot(black_screen());
         m_module->show_tree(tree_of(SCREEN));
         QCOMPARE(canvas()->display_scale(), 0.5);
         QCOMPARE(canvas()->picture_offset(), QPoint(10, 10));
     }
-
-    // The canvas point over a screen point.
-    static QPoint on_canvas(int x, int y) { return QPoint(10 + x / 2, 10 + y / 2); }
 
 private Q_SLOTS:
     void initTestCase() { test_support::isolate(); }

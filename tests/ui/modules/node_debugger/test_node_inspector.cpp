@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -31,7 +30,9 @@
 
 using node_fixture::button;
 using node_fixture::item_with_path;
+using node_fixture::on_canvas;
 using node_fixture::SCREEN;
+using node_fixture::shown_page;
 using node_fixture::tree_of;
 
 namespace {
@@ -46,15 +47,6 @@ QImage patched_screen()
     return image;
 }
 
-QByteArray png_of(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 NodeSnapshot screen_snapshot()
 {
     NodeSnapshot snapshot;
@@ -64,7 +56,7 @@ NodeSnapshot screen_snapshot()
     snapshot.device_id = QStringLiteral("SIM-1");
     snapshot.taken = QDateTime(QDate(2024, 5, 1), QTime(9, 8, 7));
     // Encoded once: the tests open it many times.
-    static const QByteArray png = png_of(patched_screen());
+    static const QByteArray png = test_support::png_bytes(patched_screen());
     snapshot.screenshot_png = png;
     snapshot.tree_json = SCREEN;
     return snapshot;
@@ -109,18 +101,11 @@ class TestNodeInspector : public QObject
 
     NodeCanvas *canvas() { return m_module->canvas(); }
 
-    // The page with the canvas at scale 0.5 and the picture at (10, 10).
     void make_page()
     {
-        m_module = std::make_unique<NodeDebuggerModule>();
-        m_module->resize(1200, 1400);
-        m_module->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_module.get()));
-        canvas()->setFixedSize(560, 1190);
-        QTRY_COMPARE(canvas()->size(), QSize(560, 1190));
+        m_module = shown_page();
+        QVERIFY(m_module);
     }
-
-    static QPoint on_canvas(int x, int y) { return QPoint(10 + x / 2, 10 + y / 2); }
 
     // Opens a snapshot file through the page and waits for its answer.
     QString open(const QString &path)
@@ -240,10 +225,10 @@ private Q_SLOTS:
             return QJsonDocument(object).toJson();
         };
         // A PNG header that claims 100,000 pixels square, and a PNG cut after its header.
-        QByteArray huge = png_of(QImage(1, 1, QImage::Format_RGB32));
+        QByteArray huge = test_support::png_bytes(QImage(1, 1, QImage::Format_RGB32));
         qToBigEndian<quint32>(100000, huge.data() + 16);
         qToBigEndian<quint32>(100000, huge.data() + 20);
-        const QByteArray cut = png_of(patched_screen()).left(60);
+        const QByteArray cut = test_support::png_bytes(patched_screen()).left(60);
         QByteArray deep(5000, '[');
         QTest::newRow("not JSON") << QByteArray("hello") << " 快照打开失败: 不是 JSON";
         QTest::newRow("nested too deep") << deep << " 快照打开失败: 不是 JSON";
