@@ -73,8 +73,9 @@ bool decode_document(const QByteArray &bytes, Decoded *decoded, QString *error)
     QJsonParseError parse_error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)
-        return fail(error, QStringLiteral("不是 JSON: %1 (第 %2 字节)")
-                               .arg(parse_error.errorString())
+        return fail(error, (parse_error.error == QJsonParseError::DeepNesting
+                                ? QStringLiteral("JSON 嵌套过深 (第 %1 字节)")
+                                : QStringLiteral("不是 JSON (第 %1 字节)"))
                                .arg(parse_error.offset));
     if (!document.isObject())
         return fail(error, QStringLiteral("不是节点快照: 顶层不是 JSON 对象"));

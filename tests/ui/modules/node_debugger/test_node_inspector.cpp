@@ -231,7 +231,7 @@ private Q_SLOTS:
         const QByteArray cut = test_support::png_bytes(patched_screen()).left(60);
         QByteArray deep(5000, '[');
         QTest::newRow("not JSON") << QByteArray("hello") << " 快照打开失败: 不是 JSON";
-        QTest::newRow("nested too deep") << deep << " 快照打开失败: 不是 JSON";
+        QTest::newRow("nested too deep") << deep << " 快照打开失败: JSON 嵌套过深";
         QTest::newRow("wrong format") << with("format", "other") << " 快照打开失败: 不是节点快照";
         QTest::newRow("wrong version") << with("version", 3) << " 快照打开失败: 不支持的快照版本: 3";
         QTest::newRow("not an image")
