@@ -21,15 +21,17 @@ elseif(_fonts)
     message(WARNING "dpkg-query not found: the package will not depend on the font packages")
 endif()
 
-# Linked libraries (Qt 6, QScintilla, Lua 5.1) come from dpkg-shlibdeps. Plugins and fonts are
+# Linked libraries (Qt 6, QScintilla, Lua 5.1, PCRE2) come from dpkg-shlibdeps. Plugins and fonts are
 # loaded at run time, so they are named here: the SVG icon engine and image plugin (icons are SVG
-# files), the image formats plugins (WebP drops), a CJK font for the Chinese interface and the
-# colour emoji font that labels toolbar and panel buttons.
+# files), the image formats plugins (WebP drops), Qt's Chinese translations (standard buttons and
+# dialogs), a CJK font for the Chinese interface and the colour emoji font that labels toolbar and
+# panel buttons.
 set(_depends ${_font_packages}
     "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei"
     "fonts-noto-color-emoji"
     "libqt6svg6"
-    "qt6-image-formats-plugins")
+    "qt6-image-formats-plugins"
+    "qt6-translations-l10n")
 list(JOIN _depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

@@ -1,5 +1,8 @@
 #include "node_tree.h"
 
+#include "core/bounded_number.h"
+#include "core/node_tree/node_info.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,9 +38,13 @@ const char BUILT_IN_TREE[] = R"JSON({
   ]
 })JSON";
 
-int json_int(const QJsonValue &value)
+// Coordinates are held where sums and products of them cannot overflow, as the program's own
+// reader holds them.
+int json_coordinate(const QJsonValue &value)
 {
-    return value.isDouble() ? int(value.toDouble()) : 0;
+    if (!value.isDouble())
+        return 0;
+    return bounded_integer(value.toDouble(), -NodeInfo::MAX_COORDINATE, NodeInfo::MAX_COORDINATE);
 }
 
 bool add_node(const QJsonObject &object, int depth, QList<NodeTree::Node> *nodes, QString *error)
@@ -59,10 +66,10 @@ bool add_node(const QJsonObject &object, int depth, QList<NodeTree::Node> *nodes
     if (bounds.isObject()) {
         const QJsonObject b = bounds.toObject();
         node.has_bounds = true;
-        node.bounds =
-            QRect(json_int(b.value(QStringLiteral("x"))), json_int(b.value(QStringLiteral("y"))),
-                  json_int(b.value(QStringLiteral("width"))),
-                  json_int(b.value(QStringLiteral("height"))));
+        node.bounds = QRect(json_coordinate(b.value(QStringLiteral("x"))),
+                            json_coordinate(b.value(QStringLiteral("y"))),
+                            json_coordinate(b.value(QStringLiteral("width"))),
+                            json_coordinate(b.value(QStringLiteral("height"))));
     }
     node.clickable = object.value(QStringLiteral("clickable")).toBool();
     node.scrollable = object.value(QStringLiteral("scrollable")).toBool();

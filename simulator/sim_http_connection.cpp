@@ -1,10 +1,13 @@
 #include "sim_http_connection.h"
 
 #include "network/http_head.h"
+#include "network/http_origin.h"
 
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -73,6 +76,15 @@ void SimHttpConnection::dispatch()
 {
     m_busy = true;
     m_deadline->stop();
+    const QByteArray foreign =
+        http_origin::foreign_origin(m_request, m_socket->localAddress(), m_socket->localPort());
+    if (!foreign.isEmpty()) {
+        std::fprintf(stderr, "qrv-agent-sim: refused a browser's request for %s (%s)\n",
+                     m_request.path().left(200).constData(), foreign.constData());
+        std::fflush(stderr);
+        answer(SimHttpResponse::text(403, "Forbidden: requests from web pages are refused\n"));
+        return;
+    }
     if (!m_request.path().startsWith("/_sim/")) {
         const SimFault fault = m_faults ? m_faults() : SimFault();
         if (fault.mode != SimFault::Mode::NONE) {
@@ -168,6 +180,12 @@ void SimHttpConnection::close_after_write()
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         finish();
+}
+
+void SimHttpConnection::drop()
+{
+    m_socket->abort();
+    finish();
 }
 
 void SimHttpConnection::finish()

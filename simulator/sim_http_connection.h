@@ -27,6 +27,11 @@ public:
     SimHttpConnection(QTcpSocket *socket, Handler handler, FaultSource faults, int read_timeout_ms,
                       QObject *parent = nullptr);
 
+    // Waiting for a request: nothing being answered, not closing.
+    bool is_idle() const { return !m_busy && !m_closing; }
+    // Closes at once without an answer (the server needs the place).
+    void drop();
+
 private:
     void on_ready_read();
     void process();

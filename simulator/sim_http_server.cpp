@@ -27,17 +27,29 @@ quint16 SimHttpServer::port() const
     return m_server->serverPort();
 }
 
+bool SimHttpServer::make_room()
+{
+    m_open.removeIf([](const QPointer<SimHttpConnection> &c) { return c.isNull(); });
+    if (m_open.size() < MAX_CONNECTIONS)
+        return true;
+    for (qsizetype i = 0; i < m_open.size(); ++i) {
+        if (m_open.at(i)->is_idle()) {
+            QPointer<SimHttpConnection> oldest = m_open.takeAt(i);
+            oldest->drop();
+            return true;
+        }
+    }
+    return false;
+}
+
 void SimHttpServer::on_new_connection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (m_open >= MAX_CONNECTIONS) {
+        if (!make_room()) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_open;
-        auto *connection =
-            new SimHttpConnection(socket, m_handler, m_faults, m_read_timeout_ms, this);
-        connect(connection, &QObject::destroyed, this, [this] { --m_open; });
+        m_open.append(new SimHttpConnection(socket, m_handler, m_faults, m_read_timeout_ms, this));
     }
 }

@@ -3,7 +3,9 @@
 #include "sim_http_connection.h"
 
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QTcpServer;
 
@@ -13,7 +15,9 @@ class SimHttpServer : public QObject
     Q_OBJECT
 
 public:
-    // More simultaneous connections than a tool ever opens; later ones are closed at once.
+    // More simultaneous connections than a tool ever opens. When all are taken, a new one
+    // replaces the oldest idle one (so idle sockets cannot lock clients out), or is closed at
+    // once when every connection is busy.
     static constexpr int MAX_CONNECTIONS = 64;
 
     SimHttpServer(SimHttpConnection::Handler handler, SimHttpConnection::FaultSource faults,
@@ -24,10 +28,13 @@ public:
 
 private:
     void on_new_connection();
+    // True when a new connection may be taken, after dropping the oldest idle one if need be.
+    bool make_room();
 
     QTcpServer *m_server;
     SimHttpConnection::Handler m_handler;
     SimHttpConnection::FaultSource m_faults;
     int m_read_timeout_ms;
-    int m_open = 0;
+    // Open connections, oldest first.
+    QList<QPointer<SimHttpConnection>> m_open;
 };

@@ -52,6 +52,10 @@ Control endpoints (HTTP, never affected by faults):
   GET  /_sim/state   running, spawned, last_chunk, last_error, fault, log_clients
   POST /_sim/reset   no fault, no websocket drop, actions emptied
 
+Scripts see the device home as their whole file system and load source text only (no
+precompiled chunks). Requests a web page sends (an Origin other than the simulator's own, or
+Sec-Fetch-Site other than same-origin or none) are refused with 403, control endpoints too.
+
 /encript is NOT encryption: it answers "QRVSIM-NOT-ENCRYPTED", a line feed and the Base64
 of the script's bytes, byte i XORed with (0x5A + 13 * i) mod 256.
 

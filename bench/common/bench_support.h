@@ -26,6 +26,9 @@ Cost measure(const std::function<void()> &work);
 // written during the run never reach the user's; the folder goes with the returned object.
 std::unique_ptr<QTemporaryDir> isolate_home();
 
+// The process's resident memory in MiB (0 where the system does not say).
+double resident_mib();
+
 // Runs fn `runs` times after `warmup` untimed runs; answers the median in milliseconds.
 double median_ms(const std::function<void()> &fn, int runs, int warmup = 2);
 

@@ -1,3 +1,4 @@
+#include "common/bare_editor.h"
 #include "common/bench_support.h"
 #include "common/generated_lua.h"
 #include "common/typist.h"
@@ -5,7 +6,6 @@
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/lua_editor/minimap.h"
 
-#include <Qsci/qscilexerlua.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
@@ -88,12 +88,10 @@ struct Subject
             editor = page->editor();
             layout->addWidget(page);
         } else {
-            editor = new QsciScintilla;
-            editor->setUtf8(true);
-            editor->setLexer(new QsciLexerLua(editor));
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                editor->setText(QString::fromUtf8(file.readAll()));
+            editor = bench::bare_lua_editor(file.open(QIODevice::ReadOnly)
+                                                ? QString::fromUtf8(file.readAll())
+                                                : QString());
             layout->addWidget(editor);
         }
         window->resize(1200, 800);

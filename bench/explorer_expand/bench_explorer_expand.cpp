@@ -3,7 +3,9 @@
 //
 // Both run on the GUI thread alone, and the ratio compares that thread's processor time: on a
 // machine shared with other builds the elapsed time swings by a factor of two from run to run.
-// Elapsed times are printed beside it.
+// The two are measured in turns and each explorer run is divided by the bare run beside it, so a
+// stretch of heavy load on the machine weighs on both sides of a ratio; the median of those
+// ratios is the result. Elapsed times are printed beside it.
 #include "common/bench_support.h"
 #include "ui/modules/sidebar/file_explorer.h"
 
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int FILES = 10000;
-constexpr int RUNS = 15;
+constexpr int RUNS = 31;
 const QSize TREE_SIZE(260, 800);
 const char *const EXTENSIONS[] = {".lua", ".json", ".txt", ".png", ".md", ".py", ".dat"};
 
@@ -99,15 +101,24 @@ int main(int argc, char *argv[])
     expand_in_explorer(project); // warm the file cache and the icons
     expand_in_bare_tree(names);
     std::vector<bench::Cost> explorer, bare;
+    std::vector<double> ratios;
     for (int i = 0; i < RUNS; ++i) {
-        bare.push_back(expand_in_bare_tree(names));
-        explorer.push_back(expand_in_explorer(project));
+        // Alternating which side goes first keeps a warm cache from favouring one.
+        if (i % 2) {
+            explorer.push_back(expand_in_explorer(project));
+            bare.push_back(expand_in_bare_tree(names));
+        } else {
+            bare.push_back(expand_in_bare_tree(names));
+            explorer.push_back(expand_in_explorer(project));
+        }
+        ratios.push_back(explorer.back().cpu_ms / bare.back().cpu_ms);
     }
     const double e = bench::median_of(explorer, &bench::Cost::cpu_ms),
                  b = bench::median_of(bare, &bench::Cost::cpu_ms);
-    std::printf("explorer_expand: %d files; processor time median: explorer %.1f ms, bare tree "
-                "%.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
-                FILES, e, b, bench::median_of(explorer, &bench::Cost::ms),
+    std::printf("explorer_expand: %d files, %d runs; processor time median: explorer %.1f ms, "
+                "bare tree %.1f ms; elapsed median: explorer %.1f ms, bare tree %.1f ms\n",
+                FILES, RUNS, e, b, bench::median_of(explorer, &bench::Cost::ms),
                 bench::median_of(bare, &bench::Cost::ms));
-    return bench::report_ratio(QStringLiteral("explorer_expand"), e / b, 1.5) ? 0 : 1;
+    return bench::report_ratio(QStringLiteral("explorer_expand"), bench::median(ratios), 1.5) ? 0
+                                                                                            : 1;
 }

@@ -1,5 +1,6 @@
 #include "lua/sim_lua_api.h"
 
+#include "core/bounded_number.h"
 #include "core/lua/lua_value.h"
 #include "lua/lua_cjson.h"
 #include "lua/lua_http_post.h"
@@ -13,6 +14,9 @@ namespace {
 
 // Files a script reads whole (dofile, require) are refused above this size.
 constexpr qint64 MAX_SCRIPT_FILE_BYTES = 16 * 1024 * 1024;
+// A longer sleep lasts until the script is stopped (about 31 years).
+constexpr qint64 MAX_SLEEP_MS = qint64(1000) * 1000 * 1000 * 1000;
+
 void set_field(lua_State *L, int table, const char *name, LuaHostFunction fn)
 {
     lua_convert::push_function(L, std::move(fn));
@@ -42,7 +46,7 @@ void install_sys(lua_State *L, const std::shared_ptr<ScriptContext> &ctx)
 {
     auto msleep = [ctx](LuaArgs &args) -> QVariantList {
         ctx->print_flush();
-        if (!ctx->sleep_ms(qint64(args.to_number(0, 0))))
+        if (!ctx->sleep_ms(bounded_integer(args.to_number(0, 0), qint64(0), MAX_SLEEP_MS)))
             throw_stopped();
         return {};
     };

@@ -183,5 +183,8 @@ end
 -- Scripts get no shell, no process exit, no environment and no hooks of their own.
 os.execute, os.exit, os.getenv, os.tmpname = nil, nil, nil, nil
 io.popen, io.tmpfile = nil, nil
+-- Nor the rest of the debug library, by any name: its upvalue and registry functions would hand
+-- out the host functions the wrappers above keep.
 debug = { getinfo = getinfo, traceback = traceback }
+package.loaded.debug = debug
 )LUA";

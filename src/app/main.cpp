@@ -1,5 +1,5 @@
 #include "core/file_routing.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "network/network_services.h"
 #include "network/singleton_server.h"
 #include "ui/application_setup.h"

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace {
 
@@ -85,12 +86,13 @@ qsizetype skip_space(QStringView text, qsizetype i)
     return i;
 }
 
-// The raw text of a document that parsed as JSON, laid out again. A scan rather than a walk of
-// the parsed value keeps the members in their order and needs no recursion.
-QString reindent(QStringView text)
+// The raw text of a document that parsed as JSON, laid out again; empty when it grows past
+// `max_chars` (deep nesting indents every line). A scan rather than a walk of the parsed value
+// keeps the members in their order and needs no recursion.
+QString reindent(QStringView text, qsizetype max_chars)
 {
     QString out;
-    out.reserve(text.size() * 2);
+    out.reserve(qMin(text.size() * 2, max_chars));
     int depth = 0;
     const auto new_line = [&] {
         out += u'\n';
@@ -131,15 +133,37 @@ QString reindent(QStringView text)
             out += c;
             ++i;
         }
+        if (out.size() > max_chars)
+            return QString();
     }
     return out;
+}
+
+qsizetype utf8_size(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 } // namespace
 
 namespace log_text {
 
-QString indent_json(const QString &message)
+QString indent_json(const QString &message, qsizetype max_chars)
 {
     if (!looks_like_json(message))
         return message;
@@ -147,7 +171,29 @@ QString indent_json(const QString &message)
     QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)
         return message;
-    return reindent(message);
+    const QString laid_out = reindent(message, max_chars);
+    return laid_out.isEmpty() ? message : laid_out;
+}
+
+QString cap(QStringView message, qsizetype max_chars)
+{
+    if (message.size() <= max_chars)
+        return message.toString();
+    qsizetype keep = qMax<qsizetype>(0, max_chars);
+    if (keep > 0 && message.at(keep - 1).isHighSurrogate())
+        --keep;
+    QStringView rest = message.mid(keep);
+    qsizetype omitted = 0;
+    // A line cut before (the store keeps more than a view line shows) is cut again: the note
+    // says everything left out, not the earlier note's bytes.
+    static const QRegularExpression earlier(QStringLiteral(" …\\((\\d+) 字节已省略\\)$"));
+    const QRegularExpressionMatch match = earlier.match(rest);
+    if (match.hasMatch()) {
+        omitted = match.capturedView(1).toLongLong();
+        rest.chop(match.capturedLength());
+    }
+    omitted += utf8_size(rest);
+    return message.left(keep).toString() + QStringLiteral(" …(%1 字节已省略)").arg(omitted);
 }
 
 QString resolve_escapes(const QString &text)
@@ -186,9 +232,18 @@ QString resolve_escapes(const QString &text)
     return out;
 }
 
+QString cap(const QString &message, qsizetype max_chars)
+{
+    return message.size() <= max_chars ? message : cap(QStringView(message), max_chars);
+}
+
 QString prepare(const QString &message)
 {
-    return resolve_escapes(indent_json(message));
+    // A cut line is no JSON any more; its escapes only make it shorter.
+    const QString capped = cap(message);
+    if (capped.size() != message.size())
+        return resolve_escapes(capped);
+    return cap(resolve_escapes(indent_json(message)));
 }
 
 } // namespace log_text

@@ -39,6 +39,8 @@ QList<ShortcutDef> declared_table()
         def("Ctrl+G", "edit.goto_line", "跳转到行", S::GLOBAL),
         def("Ctrl+B", "view.toggle_sidebar", "切换侧边栏", S::GLOBAL),
         def("Ctrl+Shift+F", "view.toggle_search", "在项目中搜索", S::GLOBAL),
+        def("Ctrl+Shift+E", "view.show_explorer", "显示资源管理器", S::GLOBAL),
+        def("Ctrl+,", "app.settings", "设置", S::GLOBAL),
         def("F5", "run.execute", "运行脚本", S::GLOBAL),
         def("Shift+F5", "run.stop", "停止脚本", S::GLOBAL),
         def("Alt+R", "run.execute_alt", "运行脚本(Alt)", S::GLOBAL),

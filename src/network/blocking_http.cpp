@@ -1,46 +1,29 @@
 #include "network/blocking_http.h"
 
-#include <QCoreApplication>
+#include "network/http_head.h"
+#include "network/http_reply_reader.h"
+
 #include <QEventLoop>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
+#include <QHostAddress>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QThread>
-#include <QThreadStorage>
+#include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 namespace blocking_http {
 
 namespace {
 
 constexpr int CANCEL_POLL_MS = 50;
+// What the socket buffers before the reader takes it; the rest waits in the kernel.
+constexpr qint64 SOCKET_READ_BUFFER = 256 * 1024;
 
-QNetworkAccessManager *new_manager(QObject *parent)
+bool has_line_break(const QByteArray &text)
 {
-    auto *manager = new QNetworkAccessManager(parent);
-    // Device calls go straight to the device: never through a proxy, never on to wherever a
-    // redirect points.
-    manager->setProxy(QNetworkProxy::NoProxy);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    return manager;
-}
-
-QNetworkAccessManager &thread_manager()
-{
-    // The main thread's manager goes with the application object; a worker's with its thread.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        static QPointer<QNetworkAccessManager> main_manager;
-        if (!main_manager)
-            main_manager = new_manager(app);
-        return *main_manager;
-    }
-    static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new_manager(nullptr));
-    return *managers.localData();
+    return text.contains('\r') || text.contains('\n') || text.contains('\0');
 }
 
 // A quoted form-data parameter cannot end early or break the header line.
@@ -51,66 +34,85 @@ QByteArray quoted_parameter(const QByteArray &value)
     return '"' + out + '"';
 }
 
-QHttpMultiPart *make_form(const QList<FormPart> &parts)
+QByteArray new_boundary()
 {
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (const FormPart &part : parts) {
-        QHttpPart http_part;
-        QByteArray disposition = "form-data; name=" + quoted_parameter(part.name);
-        if (!part.file_name.isEmpty()) {
-            disposition += "; filename=" + quoted_parameter(part.file_name);
-            http_part.setRawHeader("Content-Type", "application/octet-stream");
+    QByteArray random(16, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()),
+                                          random.size() / int(sizeof(quint32)));
+    return "qrv-boundary-" + random.toHex();
+}
+
+QByteArray form_body(const QList<FormPart> &parts, QByteArray *boundary)
+{
+    QByteArray body;
+    // A boundary that happens to occur in the data would cut a part short.
+    do {
+        *boundary = new_boundary();
+        body.clear();
+        for (const FormPart &part : parts) {
+            body += "--" + *boundary + "\r\n";
+            if (!part.file_name.isEmpty())
+                body += "Content-Type: application/octet-stream\r\n";
+            body += "Content-Disposition: form-data; name=" + quoted_parameter(part.name);
+            if (!part.file_name.isEmpty())
+                body += "; filename=" + quoted_parameter(part.file_name);
+            body += "\r\n\r\n" + part.data + "\r\n";
         }
-        http_part.setRawHeader("Content-Disposition", disposition);
-        http_part.setBody(part.data);
-        form->append(http_part);
-    }
-    return form;
+        body += "--" + *boundary + "--\r\n";
+    } while (std::any_of(parts.begin(), parts.end(),
+                         [&](const FormPart &part) { return part.data.contains(*boundary); }));
+    return body;
 }
 
-QNetworkReply *send(QNetworkAccessManager &manager, const Request &request)
+// The request as it goes on the wire: one request, and the connection closes after its reply.
+std::optional<QByteArray> wire_request(const Request &request)
 {
-    QNetworkRequest http(request.url);
-    http.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                      QNetworkRequest::ManualRedirectPolicy);
-    http.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                      QNetworkRequest::AlwaysNetwork);
-    for (const auto &[name, value] : request.headers)
-        http.setRawHeader(name, value);
+    const QUrl &url = request.url;
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty())
+        target = "/";
+    if (url.hasQuery())
+        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    QByteArray body = request.body;
+    QList<std::pair<QByteArray, QByteArray>> headers = request.headers;
     if (!request.form.isEmpty()) {
-        QHttpMultiPart *form = make_form(request.form);
-        QNetworkReply *reply = manager.post(http, form);
-        form->setParent(reply);
-        return reply;
+        QByteArray boundary;
+        body = form_body(request.form, &boundary);
+        headers.append({"Content-Type", "multipart/form-data; boundary=" + boundary});
     }
-    return manager.sendCustomRequest(http, request.method, request.body);
+    if (!http_head::is_token(request.method))
+        return std::nullopt;
+
+    QByteArray wire = request.method + ' ' + target + " HTTP/1.1\r\nHost: " + host + ':' +
+                      QByteArray::number(url.port(80)) + "\r\n";
+    for (const auto &[name, value] : std::as_const(headers)) {
+        if (!http_head::is_token(name) || has_line_break(value))
+            return std::nullopt;
+        wire += name + ": " + value + "\r\n";
+    }
+    if (!body.isEmpty() || request.method != "GET")
+        wire += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    wire += "Connection: close\r\n\r\n";
+    wire += body;
+    return wire;
 }
 
-// A reply that carries an HTTP status the caller reads, rather than a transport failure.
-bool is_status_reply(QNetworkReply::NetworkError error)
+QString socket_error_text(const QTcpSocket &socket)
 {
-    if (error == QNetworkReply::NoError)
-        return true;
-    return (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError) ||
-           error == QNetworkReply::ProxyAuthenticationRequiredError;
-}
-
-bool is_connect_failure(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return true;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("连接被拒绝");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("连接被对方关闭");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("找不到主机");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("网络不可达");
     default:
-        return false;
+        return socket.errorString();
     }
 }
 
@@ -118,93 +120,123 @@ bool is_connect_failure(QNetworkReply::NetworkError error)
 
 Result run(const Request &request)
 {
-    QNetworkReply *reply = send(thread_manager(), request);
-    QByteArray body;
-    bool timed_out = false;
-    bool too_large = false;
-    bool cancelled = false;
-    bool sent = false;
+    Result result;
+    const std::optional<QByteArray> wire = wire_request(request);
+    if (request.url.scheme() != QLatin1String("http") || request.url.host().isEmpty() || !wire) {
+        result.failure = Failure::OTHER;
+        result.error = QStringLiteral("无效的请求: %1").arg(request.url.toString());
+        return result;
+    }
+    if (request.cancelled && request.cancelled()) {
+        result.failure = Failure::CANCELLED;
+        result.error = QStringLiteral("请求已取消");
+        return result;
+    }
+
+    // A socket of its own for every call: nothing a peer does to one call is left for the next.
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    socket.setReadBufferSize(SOCKET_READ_BUFFER);
+    HttpReplyReader reply(request.max_reply_bytes, request.method == "HEAD");
+    enum class Outcome
+    {
+        PENDING,
+        DONE,
+        TIMEOUT,
+        CANCELLED,
+        SOCKET_ERROR,
+    };
+    Outcome outcome = Outcome::PENDING;
+    bool connected = false;
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     QTimer cancel_poll;
-
-    const auto over_limit = [&](qint64 size) {
-        if (size <= request.max_reply_bytes)
-            return false;
-        too_large = true;
-        reply->abort();
-        return true;
+    const auto finish = [&](Outcome how) {
+        if (outcome != Outcome::PENDING)
+            return;
+        outcome = how;
+        loop.quit();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            over_limit(length.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (too_large)
+    const auto read = [&] {
+        if (outcome != Outcome::PENDING)
             return;
-        body += reply->readAll();
-        over_limit(body.size());
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&] {
-        if (sent)
+        if (reply.feed(socket.readAll()) != HttpReplyReader::State::READING)
+            finish(Outcome::DONE);
+    };
+    const auto closed = [&] {
+        read();
+        if (outcome != Outcome::PENDING)
             return;
-        sent = true;
+        reply.close();
+        finish(Outcome::DONE);
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+        connected = true;
+        socket.write(*wire);
+        // The whole reply, headers included, must arrive within the call's time.
         if (request.connect_timeout_ms > 0)
             deadline.start(request.timeout_ms);
     });
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        reply->abort();
-    });
-    if (request.cancel) {
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, read);
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, closed);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop,
+                     [&](QAbstractSocket::SocketError error) {
+                         if (error == QAbstractSocket::RemoteHostClosedError && connected)
+                             closed();
+                         else
+                             finish(Outcome::SOCKET_ERROR);
+                     });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(Outcome::TIMEOUT); });
+    if (request.cancelled) {
         QObject::connect(&cancel_poll, &QTimer::timeout, &loop, [&] {
-            if (request.cancel->load()) {
-                cancelled = true;
-                reply->abort();
-            }
+            if (request.cancelled())
+                finish(Outcome::CANCELLED);
         });
         cancel_poll.start(CANCEL_POLL_MS);
     }
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     deadline.start(request.connect_timeout_ms > 0 ? request.connect_timeout_ms
-                                                   : request.timeout_ms);
-    if (!reply->isFinished() && !(request.cancel && request.cancel->load()))
+                                                  : request.timeout_ms);
+    socket.connectToHost(request.url.host(), quint16(request.url.port(80)));
+    if (outcome == Outcome::PENDING)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!reply->isFinished()) {
-        cancelled = true;
-        reply->abort();
-    }
+    // Closed for good, whatever happened: nothing of this call outlives it.
+    socket.abort();
 
-    Result result;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!too_large && !timed_out && !cancelled)
-        body += reply->readAll();
-    const QString error_text = reply->errorString();
-    // Done with it; a worker thread may never run the event loop that a later deletion needs.
-    delete reply;
-
-    if (cancelled) {
+    switch (outcome) {
+    case Outcome::PENDING:
+    case Outcome::CANCELLED:
         result.failure = Failure::CANCELLED;
         result.error = QStringLiteral("请求已取消");
-    } else if (too_large) {
-        result.failure = Failure::TOO_LARGE;
-        result.error = QStringLiteral("回复超过 %1 MiB 上限").arg(request.max_reply_bytes >> 20);
-    } else if (timed_out) {
+        return result;
+    case Outcome::TIMEOUT:
         result.failure = Failure::TIMEOUT;
         result.error = QStringLiteral("请求超时");
-    } else if (status.isValid() && status.toInt() > 0 && is_status_reply(error)) {
-        result.status = status.toInt();
-        result.body = body;
-    } else {
-        result.failure = (!status.isValid() && is_connect_failure(error)) ? Failure::CONNECT
-                                                                          : Failure::OTHER;
-        result.error = error_text;
+        return result;
+    case Outcome::SOCKET_ERROR:
+        result.failure = (!connected || !reply.has_bytes()) ? Failure::CONNECT : Failure::OTHER;
+        result.error = socket_error_text(socket);
+        return result;
+    case Outcome::DONE:
+        break;
     }
+    if (reply.state() == HttpReplyReader::State::COMPLETE) {
+        result.status = reply.status();
+        result.body = reply.body();
+        return result;
+    }
+    if (!reply.has_bytes()) {
+        // The connection ended before a byte of an answer.
+        result.failure = Failure::CONNECT;
+        result.error = QStringLiteral("设备未回复即关闭了连接");
+        return result;
+    }
+    result.failure = reply.failure() == HttpReplyReader::Failure::BODY_TOO_LARGE
+                         ? Failure::TOO_LARGE
+                         : Failure::OTHER;
+    result.error = reply.error_text();
     return result;
 }
 

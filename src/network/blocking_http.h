@@ -5,12 +5,14 @@
 #include <QString>
 #include <QUrl>
 
-#include <atomic>
+#include <functional>
 #include <utility>
 
-// One HTTP exchange that blocks its caller, on a network access manager the calling thread owns
-// (made on the thread's first call, gone with the thread). The wait runs a local event loop that
-// leaves user input alone, so it serves worker threads and the GUI thread alike.
+// One HTTP exchange that blocks its caller: one request on a connection of its own, closed when
+// the call ends, so a call never sends its request twice and nothing a peer does to one call is
+// left for the next. The whole reply, head included, must arrive within the call's time; heads
+// and bodies are bounded, and compressed replies are refused rather than unpacked. The wait
+// runs a local event loop that leaves user input alone; the program calls it from workers only.
 namespace blocking_http {
 
 // Replies above this are refused unless the request sets its own limit.
@@ -33,23 +35,23 @@ struct Request
     // Sent as multipart/form-data (instead of body) when not empty.
     QList<FormPart> form;
     // The whole exchange; with connect_timeout_ms the connection must stand within that, and
-    // timeout_ms counts from the moment the request has been sent.
+    // timeout_ms counts from the moment the connection stands.
     int timeout_ms = 10000;
     int connect_timeout_ms = 0;
     qint64 max_reply_bytes = DEFAULT_MAX_REPLY_BYTES;
-    // Polled while waiting; set it to end the exchange early.
-    const std::atomic_bool *cancel = nullptr;
+    // Polled while waiting; answering true ends the exchange early.
+    std::function<bool()> cancelled;
 };
 
 enum class Failure
 {
     NONE,
-    // Nothing answered: refused, unreachable, or closed before a status line.
+    // Nothing answered: refused, unreachable, or closed before the first byte of a reply.
     CONNECT,
     TIMEOUT,
     TOO_LARGE,
     CANCELLED,
-    // Anything else: a broken or garbled reply, a reply cut short.
+    // Anything else: a broken or garbled reply, a reply cut short, an encoded body.
     OTHER,
 };
 

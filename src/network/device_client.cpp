@@ -9,6 +9,7 @@ using blocking_http::Result;
 
 const QString DeviceClient::TEMP_SCRIPT_NAME = QStringLiteral("QRVColorPicker-Temp.lua");
 const QString DeviceClient::NOT_CONNECTED = QStringLiteral("未连接到设备");
+const QString DeviceClient::RUN_ABANDONED = QStringLiteral("启动已取消");
 
 DeviceClient::DeviceClient(QObject *parent) : QObject(parent)
 {
@@ -16,11 +17,14 @@ DeviceClient::DeviceClient(QObject *parent) : QObject(parent)
     qRegisterMetaType<DeviceResponse>();
     m_workers.setObjectName(QStringLiteral("DeviceClient"));
     m_workers.setMaxThreadCount(2);
+    m_connector.setObjectName(QStringLiteral("DeviceConnect"));
+    m_connector.setMaxThreadCount(1);
 }
 
 DeviceClient::~DeviceClient()
 {
     m_closing.store(true);
+    m_connector.waitForDone();
     m_workers.waitForDone();
 }
 
@@ -56,16 +60,20 @@ void DeviceClient::set_device(const std::optional<DeviceInfo> &device)
                         : QString();
 }
 
-Result DeviceClient::exchange(blocking_http::Request request, const QString &base)
+Result DeviceClient::exchange(blocking_http::Request request, const QString &base,
+                              const std::function<bool()> &cancelled)
 {
     request.url = QUrl(base + request.url.toString(QUrl::FullyEncoded));
-    request.cancel = &m_closing;
+    request.cancelled = [this, cancelled] {
+        return m_closing.load() || (cancelled && cancelled());
+    };
     return blocking_http::run(request);
 }
 
 std::optional<Result> DeviceClient::call(const QByteArray &method, const QString &path,
                                          int timeout_ms, const QByteArray &body,
-                                         const QList<std::pair<QByteArray, QByteArray>> &headers)
+                                         const Headers &headers,
+                                         const std::function<bool()> &cancelled)
 {
     if (!is_connected())
         return std::nullopt;
@@ -75,48 +83,106 @@ std::optional<Result> DeviceClient::call(const QByteArray &method, const QString
     request.timeout_ms = timeout_ms;
     request.body = body;
     request.headers = headers;
-    return exchange(request, base_url());
+    return exchange(request, base_url(), cancelled);
 }
 
-bool DeviceClient::connect(const DeviceInfo &device)
+DeviceClient::ConnectOutcome DeviceClient::attempt_connect(const DeviceInfo &device,
+                                                           const std::function<bool()> &cancelled)
 {
-    set_device(device);
     const QString address = device.key();
     blocking_http::Request request;
     request.url = QUrl(QStringLiteral("/deviceid"));
     request.timeout_ms = timeouts().call;
-    const QString base = base_url();
+    const QString base = QStringLiteral("http://%1:%2").arg(device.ip).arg(device.port);
 
-    Result result = exchange(request, base);
+    ConnectOutcome outcome;
+    Result result = exchange(request, base, cancelled);
     // A refused or dropped connection gets one more try; a device that answers does not.
     if (result.failure == Failure::CONNECT) {
-        result = exchange(request, base);
-        if (!result.answered() || result.status != 200) {
-            m_connected.store(false);
-            Q_EMIT error_occurred(QStringLiteral("无法连接到 ") + address);
-            return false;
+        result = exchange(request, base, cancelled);
+        if (result.failure != Failure::CANCELLED && !result.ok()) {
+            outcome.error = QStringLiteral("无法连接到 ") + address;
+            return outcome;
         }
     }
+    if (result.failure == Failure::CANCELLED) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     if (result.failure == Failure::TIMEOUT) {
-        m_connected.store(false);
-        Q_EMIT error_occurred(QStringLiteral("连接超时: ") + address);
-        return false;
+        outcome.error = QStringLiteral("连接超时: ") + address;
+        return outcome;
     }
     if (!result.answered()) {
-        m_connected.store(false);
-        Q_EMIT error_occurred(QStringLiteral("连接失败: ") + result.error);
-        return false;
+        outcome.error = QStringLiteral("连接失败: ") + result.error;
+        return outcome;
     }
-    if (result.status != 200) {
+    if (result.status != 200)
+        return outcome;
+    outcome.ok = true;
+    outcome.device_id = QString::fromUtf8(result.body).trimmed();
+    return outcome;
+}
+
+bool DeviceClient::apply_connect(const DeviceInfo &device, const ConnectOutcome &outcome)
+{
+    if (outcome.cancelled)
+        return false;
+    if (!outcome.ok) {
+        // A failed connect leaves no device connected, the one before included.
+        set_device(device);
         m_connected.store(false);
+        if (!outcome.error.isEmpty())
+            Q_EMIT error_occurred(outcome.error);
         return false;
     }
     DeviceInfo connected_device = device;
-    connected_device.device_id = QString::fromUtf8(result.body).trimmed();
+    connected_device.device_id = outcome.device_id;
     set_device(connected_device);
     m_connected.store(true);
     Q_EMIT connected();
     return true;
+}
+
+bool DeviceClient::connect(const DeviceInfo &device)
+{
+    // A blocking connect replaces any pending one.
+    cancel_connect();
+    return apply_connect(device, attempt_connect(device, {}));
+}
+
+void DeviceClient::connect_async(const DeviceInfo &device)
+{
+    const quint64 attempt = ++m_connect_attempt;
+    m_connecting.store(true);
+    m_connector.start([this, device, attempt] {
+        const auto superseded = [this, attempt] { return m_connect_attempt.load() != attempt; };
+        const ConnectOutcome outcome = attempt_connect(device, superseded);
+        if (m_closing.load())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, device, attempt, outcome] {
+                if (m_connect_attempt.load() != attempt)
+                    return;
+                m_connecting.store(false);
+                Q_EMIT connect_finished(apply_connect(device, outcome));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DeviceClient::cancel_connect()
+{
+    if (!m_connecting.exchange(false))
+        return;
+    ++m_connect_attempt;
+    Q_EMIT connect_finished(false);
+}
+
+bool DeviceClient::is_connecting() const
+{
+    return m_connecting.load();
 }
 
 bool DeviceClient::connect_to(const QString &ip, int port)
@@ -129,6 +195,7 @@ bool DeviceClient::connect_to(const QString &ip, int port)
 
 void DeviceClient::disconnect()
 {
+    cancel_connect();
     set_device(std::nullopt);
     m_connected.store(false);
     Q_EMIT disconnected();

@@ -48,24 +48,40 @@ DeviceResponse DeviceClient::spawn_script(const QString &code)
 
 DeviceResponse DeviceClient::_upload_script_file(const QString &code, const QString &name)
 {
+    return upload_script_file(code, name, {});
+}
+
+DeviceResponse DeviceClient::upload_script_file(const QString &code, const QString &name,
+                                                const std::function<bool()> &cancelled)
+{
     const QJsonObject body{
         {QStringLiteral("filename"), QStringLiteral("lua/scripts/") + name},
         {QStringLiteral("data"), QString::fromLatin1(code.toUtf8().toBase64())}};
     return coded_response(call("POST", QStringLiteral("/write_file"), timeouts().call,
                                QJsonDocument(body).toJson(QJsonDocument::Compact),
-                               {{"Content-Type", "application/json"}}),
+                               {{"Content-Type", "application/json"}}, cancelled),
                           QStringLiteral("Upload failed"));
 }
 
 bool DeviceClient::is_script_running()
 {
+    return script_running_state().value_or(false);
+}
+
+std::optional<bool> DeviceClient::script_running_state()
+{
+    return running_state({});
+}
+
+std::optional<bool> DeviceClient::running_state(const std::function<bool()> &cancelled)
+{
     const std::optional<Result> result =
-        call("GET", QStringLiteral("/is_running"), timeouts().is_running);
+        call("GET", QStringLiteral("/is_running"), timeouts().is_running, {}, {}, cancelled);
     if (!result || !result->ok())
-        return false;
+        return std::nullopt;
     const std::optional<QJsonValue> json = device_reply::json(result->body);
     if (!json)
-        return false;
+        return std::nullopt;
     const QJsonValue running =
         json->toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("running"));
     return running.isBool() && running.toBool();
@@ -180,16 +196,24 @@ QString DeviceClient::start_command(const QString &file_name)
 }
 
 DeviceResponse DeviceClient::run_script_content(const QString &code, const QString &filename,
-                                                const QString &injection)
+                                                const QString &injection, RunGate *gate)
 {
     if (!is_connected())
         return DeviceResponse::failure(NOT_CONNECTED);
     const QString name = filename.isEmpty() ? TEMP_SCRIPT_NAME : filename;
-    if (is_script_running())
+    // A stop that comes first ends the calls before the spawn, and the spawn never goes out.
+    const std::function<bool()> abandoned = [gate] { return gate && gate->abandoned(); };
+    if (running_state(abandoned).value_or(false))
         return DeviceResponse::failure(QStringLiteral("设备上有脚本正在运行，请先停止"));
-    const DeviceResponse upload = _upload_script_file(code, name);
+    if (abandoned())
+        return DeviceResponse::failure(RUN_ABANDONED);
+    const DeviceResponse upload = upload_script_file(code, name, abandoned);
+    if (abandoned())
+        return DeviceResponse::failure(RUN_ABANDONED);
     if (!upload.success)
         return upload;
+    if (gate && !gate->claim_spawn())
+        return DeviceResponse::failure(RUN_ABANDONED);
     // The header runs in the spawned chunk, never in the uploaded file, so the script's line
     // numbers stay those of the editor.
     const QString command = start_command(name);

@@ -1,6 +1,8 @@
 #include "network/http_connection.h"
 
 #include "network/http_head.h"
+#include "network/http_origin.h"
+#include "network/network_log.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -40,14 +42,25 @@ void HttpConnection::on_ready_read()
         return;
     }
     const auto state = m_request.feed(m_socket->readAll());
-    if (state != HttpRequestReader::State::READING)
-        m_handler(*this);
+    if (state == HttpRequestReader::State::READING)
+        return;
+    if (state == HttpRequestReader::State::COMPLETE) {
+        const QByteArray foreign =
+            http_origin::foreign_origin(m_request, m_socket->localAddress(), m_socket->localPort());
+        if (!foreign.isEmpty()) {
+            qCWarning(lcHttpService).noquote()
+                << QStringLiteral("refused a browser's request from %1 (%2)")
+                       .arg(peer(), QString::fromLatin1(foreign));
+            respond(403, http_head::reason(403));
+            return;
+        }
+    }
+    m_handler(*this);
 }
 
 void HttpConnection::on_timeout()
 {
-    m_socket->abort();
-    finish();
+    drop();
 }
 
 void HttpConnection::respond_failure()
@@ -77,8 +90,20 @@ void HttpConnection::respond(int status, const QByteArray &body, const QByteArra
         finish();
 }
 
+bool HttpConnection::is_idle() const
+{
+    return !m_answered && !m_finished && m_request.state() == HttpRequestReader::State::READING;
+}
+
+void HttpConnection::drop()
+{
+    m_socket->abort();
+    finish();
+}
+
 void HttpConnection::finish()
 {
+    m_finished = true;
     if (m_deadline->isActive() || m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_deadline->stop();
         m_socket->abort();

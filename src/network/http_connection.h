@@ -35,6 +35,13 @@ public:
     // Answers a FAILED request with its error status.
     void respond_failure();
 
+    // Still waiting for its request (nothing answered yet, nothing being answered).
+    bool is_idle() const;
+    // Done with: answered and closed, or given up; it goes on the next turn of the event loop.
+    bool is_finished() const { return m_finished; }
+    // Drops the connection without an answer (its service needs the place).
+    void drop();
+
 private:
     void on_ready_read();
     void on_timeout();
@@ -45,4 +52,5 @@ private:
     HttpRequestReader m_request;
     Handler m_handler;
     bool m_answered = false;
+    bool m_finished = false;
 };

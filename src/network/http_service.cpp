@@ -38,11 +38,31 @@ void HttpService::close()
         delete c;
 }
 
+bool HttpService::make_room()
+{
+    // Children are listed in the order they were made, so the first idle one is the oldest.
+    const auto connections = findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly);
+    qsizetype live = 0;
+    HttpConnection *oldest_idle = nullptr;
+    for (HttpConnection *c : connections) {
+        if (c->is_finished())
+            continue;
+        ++live;
+        if (!oldest_idle && c->is_idle())
+            oldest_idle = c;
+    }
+    if (live < MAX_CONNECTIONS)
+        return true;
+    if (!oldest_idle)
+        return false;
+    oldest_idle->drop();
+    return true;
+}
+
 void HttpService::on_new_connection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        const auto live = findChildren<HttpConnection *>(Qt::FindDirectChildrenOnly).size();
-        if (live >= MAX_CONNECTIONS) {
+        if (!make_room()) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -9,7 +9,9 @@ class QTcpServer;
 
 // The listening side of a small one-request-per-connection HTTP service. Created in, and used
 // only from, the thread it serves in; connections are served side by side, each with its own
-// read deadline, so a stalled client blocks no other.
+// read deadline, so a stalled client blocks no other. When the table is full, a new client
+// takes the place of the oldest one still waiting to send its request, so idle sockets cannot
+// lock good clients out.
 class HttpService : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ protected:
 
 private:
     void on_new_connection();
+    // True when a new connection may be taken, after dropping the oldest idle one if need be.
+    bool make_room();
 
     QTcpServer *m_server;
     qsizetype m_max_body_bytes;

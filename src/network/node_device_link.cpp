@@ -132,16 +132,25 @@ bool NodeDeviceLink::evaluate(const node_bridge::Read &read, NodeTree *tree, QSt
     return true;
 }
 
-bool NodeDeviceLink::act(const QString &chunk)
+bool NodeDeviceLink::act(const QString &chunk, const QString &what)
 {
     if (!get_device_client().is_connected())
         return false;
-    m_action_worker.start([this, chunk] {
+    m_action_worker.start([this, chunk, what] {
         if (m_closing.load())
             return;
-        const bool success = get_device_client().spawn_script(chunk).success;
+        const DeviceResponse response = get_device_client().spawn_script(chunk);
+        const bool success = response.success;
+        const QString shown = what.isEmpty() ? chunk : what;
+        const QString text = success ? shown
+                                     : QStringLiteral("%1 失败: %2")
+                                           .arg(shown, display_text(response.error, 200));
         QMetaObject::invokeMethod(
-            this, [this, chunk, success] { Q_EMIT action_done(chunk, success); },
+            this,
+            [this, chunk, success, text] {
+                Q_EMIT action_done(chunk, success);
+                Q_EMIT action_reported(text, success);
+            },
             Qt::QueuedConnection);
     });
     return true;

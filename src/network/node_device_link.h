@@ -40,7 +40,8 @@ public:
     bool refresh();
     bool is_refreshing() const { return m_refreshing; }
     // Sends one action chunk behind those sent before; false when no device is connected.
-    bool act(const QString &chunk);
+    // `what` says what the action does ("点击 (160, 330)"); action_done carries it back.
+    bool act(const QString &chunk, const QString &what = QString());
     // Asks the connected device for its name (GET /deviceinfo, a "name" or "devname" member at
     // the top or in "data"), for a snapshot when the client was given none; the answer, empty
     // when there is none, comes as device_named. False when no device is connected.
@@ -62,8 +63,10 @@ Q_SIGNALS:
     // wrote it), else the status says why.
     void refresh_finished(bool loaded, const QString &status, const NodeTree &tree,
                           const QByteArray &tree_json);
-    // An action's chunk was answered (or failed); nothing shows it to the user.
+    // An action's chunk was answered (or failed).
     void action_done(const QString &chunk, bool success);
+    // The same for the user: what was done, or what was asked and why the device refused.
+    void action_reported(const QString &text, bool success);
     void device_named(const QString &ip, int port, const QString &name);
 
 private:

@@ -23,12 +23,6 @@ void SingletonService::handle(HttpConnection &connection)
         connection.respond_failure();
         return;
     }
-    // Browsers add Origin to cross-site requests; our own client never does, so a web page
-    // cannot make the program open files.
-    if (request.has_header("origin")) {
-        connection.respond(403, http_head::reason(403));
-        return;
-    }
     const QByteArray method = request.method();
     const QByteArray path = request.path();
     if (method != "GET" && method != "POST") {

@@ -4,6 +4,7 @@
 #include "network/network_log.h"
 #include "network/syslog_worker.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
 
@@ -89,13 +90,21 @@ void SyslogClient::stop_worker()
 
 void SyslogClient::dispatch_batch(const std::shared_ptr<SyslogLink> &link)
 {
-    // A few thousand messages per turn of the event loop, so a flood never holds the window
-    // up; what is left is taken in the next turn.
+    // A few milliseconds' worth of messages per turn of the event loop, so a flood never holds
+    // the window up; what is left is taken in the next turn.
+    QElapsedTimer clock;
+    clock.start();
     qsizetype handled = 0;
-    while (handled < MESSAGES_PER_TURN) {
+    while (handled < MESSAGES_PER_TURN && clock.elapsed() < DISPATCH_BUDGET_MS) {
         if (link != m_link || !link->wanted.load())
             return;
-        QStringList batch = link->take();
+        qint64 dropped = 0;
+        QStringList batch = link->take(&dropped);
+        if (dropped > 0) {
+            qCWarning(lcSyslog) << "log stream: dropped" << dropped
+                                << "messages while the reader was behind";
+            Q_EMIT messages_dropped(dropped);
+        }
         if (batch.isEmpty())
             return;
         for (const QString &raw : std::as_const(batch)) {

@@ -20,6 +20,8 @@ public:
     static constexpr int DEFAULT_PORT = 46957;
     static constexpr int STOP_TIMEOUT_MS = 2000;
     static constexpr qsizetype MESSAGES_PER_TURN = 4096;
+    // How long one turn of the event loop may spend handing messages out.
+    static constexpr int DISPATCH_BUDGET_MS = 8;
 
     explicit SyslogClient(QObject *parent = nullptr);
     // port moves the stream off the agent's port (tests).
@@ -42,6 +44,9 @@ Q_SIGNALS:
     void nlog_received(const QString &message, const QString &level);
     // Every message, after its typed signal.
     void log_received(const QString &raw);
+    // The stream outran the reader and this many of the oldest waiting messages were dropped;
+    // comes right before the first message after the gap.
+    void messages_dropped(qint64 count);
     // Declared for listeners; never emitted.
     void error_occurred(const QString &message);
 

@@ -10,44 +10,53 @@
 
 SyslogLink::Push SyslogLink::push(QStringList &&messages)
 {
-    qsizetype chars = 0;
+    Batch batch;
     for (const QString &message : std::as_const(messages))
-        chars += message.size();
+        batch.chars += message.size();
+    batch.messages = std::move(messages);
     QMutexLocker lock(&mutex);
     const bool was_empty = inbox.empty();
-    Batch batch;
-    if (pending_chars + chars <= MAX_PENDING_CHARS) {
-        batch = Batch{std::move(messages), chars};
-    } else {
-        for (QString &message : messages) {
-            if (pending_chars + batch.chars + message.size() > MAX_PENDING_CHARS) {
-                ++dropped;
-                continue;
-            }
-            batch.chars += message.size();
-            batch.messages.append(std::move(message));
-        }
+    // The oldest waiting batches go first, then, for a batch too large by itself, its oldest
+    // messages.
+    qint64 dropped = 0;
+    while (!inbox.empty() && pending_chars + batch.chars > MAX_PENDING_CHARS) {
+        Batch &oldest = inbox.front();
+        dropped += oldest.dropped_before + oldest.messages.size();
+        pending_chars -= oldest.chars;
+        spent.push_back(std::move(oldest.messages));
+        inbox.pop_front();
     }
-    if (batch.messages.isEmpty())
-        return Push::DROPPED;
+    qsizetype first_kept = 0;
+    while (batch.chars > MAX_PENDING_CHARS && first_kept < batch.messages.size() - 1) {
+        batch.chars -= batch.messages.at(first_kept).size();
+        ++first_kept;
+    }
+    if (first_kept > 0) {
+        batch.messages.remove(0, first_kept);
+        dropped += first_kept;
+    }
+    // The gap is before whatever waits first now.
+    if (inbox.empty())
+        batch.dropped_before = dropped;
+    else
+        inbox.front().dropped_before += dropped;
     pending_chars += batch.chars;
     inbox.push_back(std::move(batch));
     return was_empty ? Push::FIRST : Push::QUEUED;
 }
 
-QStringList SyslogLink::take()
+QStringList SyslogLink::take(qint64 *dropped_before)
 {
     QMutexLocker lock(&mutex);
-    if (dropped > 0) {
-        qCWarning(lcSyslog) << "log stream: dropped" << dropped
-                            << "messages while the reader was behind";
-        dropped = 0;
-    }
+    if (dropped_before)
+        *dropped_before = 0;
     if (inbox.empty())
         return QStringList();
     Batch batch = std::move(inbox.front());
     inbox.pop_front();
     pending_chars -= batch.chars;
+    if (dropped_before)
+        *dropped_before = batch.dropped_before;
     return std::move(batch.messages);
 }
 
@@ -70,9 +79,6 @@ SyslogWorker::SyslogWorker(const QUrl &url, std::shared_ptr<SyslogLink> link)
 
 void SyslogWorker::start()
 {
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_socket->setMaxAllowedIncomingMessageSize(MAX_MESSAGE_BYTES);
-    m_socket->setMaxAllowedIncomingFrameSize(MAX_MESSAGE_BYTES);
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_connect_deadline = new QTimer(this);
@@ -93,24 +99,39 @@ void SyslogWorker::start()
         m_awaiting_pong = true;
         m_socket->ping();
     });
-    connect(m_socket, &QWebSocket::pong, this, [this] { m_awaiting_pong = false; });
-    connect(m_socket, &QWebSocket::connected, this, &SyslogWorker::on_connected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &SyslogWorker::on_message);
-    connect(m_socket, &QWebSocket::disconnected, this, [this] {
-        const QString reason = m_socket->closeReason();
-        on_lost(reason.isEmpty() ? m_socket->errorString() : reason);
-    });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] {
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            on_lost(m_socket->errorString());
-    });
     open();
+}
+
+void SyslogWorker::make_socket()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+    QWebSocket *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket = socket;
+    socket->setMaxAllowedIncomingMessageSize(MAX_MESSAGE_BYTES);
+    socket->setMaxAllowedIncomingFrameSize(MAX_MESSAGE_BYTES);
+    connect(socket, &QWebSocket::pong, this, [this] { m_awaiting_pong = false; });
+    connect(socket, &QWebSocket::connected, this, &SyslogWorker::on_connected);
+    connect(socket, &QWebSocket::textMessageReceived, this, &SyslogWorker::on_message);
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+        const QString reason = socket->closeReason();
+        on_lost(reason.isEmpty() ? socket->errorString() : reason);
+    });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket] {
+                if (socket->state() == QAbstractSocket::UnconnectedState)
+                    on_lost(socket->errorString());
+            });
 }
 
 void SyslogWorker::open()
 {
     if (!m_link->wanted.load())
         return;
+    make_socket();
     m_attempting = true;
     m_awaiting_pong = false;
     m_connect_deadline->start(CONNECT_TIMEOUT_MS);
@@ -134,15 +155,17 @@ void SyslogWorker::on_message(const QString &text)
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty())
             return;
+        m_pending_chars += trimmed.size();
         m_pending.append(trimmed);
     } else {
+        m_pending_chars += text.size();
         m_pending.append(text);
     }
     // One socket read brings many messages; they cross to the reader together, once the read
     // is done or a batch is full, so a fast stream costs one hand-over per batch rather than
     // per message, and few messages are alive at a time (their memory is reused while it is
     // still in the cache).
-    if (m_pending.size() >= BATCH_MESSAGES) {
+    if (m_pending.size() >= BATCH_MESSAGES || m_pending_chars >= BATCH_CHARS) {
         flush();
         return;
     }
@@ -164,6 +187,7 @@ void SyslogWorker::flush()
     const std::vector<QStringList> spent = m_link->take_spent();
     if (m_pending.isEmpty())
         return;
+    m_pending_chars = 0;
     if (m_link->push(std::exchange(m_pending, QStringList())) == SyslogLink::Push::FIRST)
         Q_EMIT messages_ready();
 }

@@ -19,8 +19,8 @@ class QWebSocket;
 // queued call per batch at most, and memory moves in small pieces.
 struct SyslogLink
 {
-    // Messages beyond this much undispatched text are dropped (and counted) until the reader
-    // catches up.
+    // When more undispatched text than this waits, the oldest waiting messages are dropped and
+    // counted, so the newest always get through; the reader says how many went.
     static constexpr qsizetype MAX_PENDING_CHARS = 32 * 1024 * 1024;
 
     std::atomic_bool wanted{true};
@@ -30,6 +30,8 @@ struct SyslogLink
     {
         QStringList messages;
         qsizetype chars = 0;
+        // Messages dropped right before this batch.
+        qint64 dropped_before = 0;
     };
     std::deque<Batch> inbox;
     // Batches the reader is done with, handed back so that the worker, which made the strings,
@@ -37,18 +39,16 @@ struct SyslogLink
     // allocator far more on a fast stream.
     std::vector<QStringList> spent;
     qsizetype pending_chars = 0;
-    qint64 dropped = 0;
 
     enum class Push
     {
         FIRST,  // the inbox was empty: the reader must be told
         QUEUED, // the reader has been told already
-        DROPPED,
     };
-    // Adds what fits of a batch; answers how it went in.
+    // Adds a batch, dropping the oldest waiting messages to make room; answers how it went in.
     Push push(QStringList &&messages);
-    // The oldest batch, empty when there is none.
-    QStringList take();
+    // The oldest batch (empty when there is none) and how many messages were dropped before it.
+    QStringList take(qint64 *dropped_before = nullptr);
     void give_back(QStringList &&batch);
     std::vector<QStringList> take_spent();
 };
@@ -67,6 +67,7 @@ public:
     static constexpr int PING_MS = 15000;
     static constexpr quint64 MAX_MESSAGE_BYTES = 4 * 1024 * 1024;
     static constexpr qsizetype BATCH_MESSAGES = 256;
+    static constexpr qsizetype BATCH_CHARS = 1024 * 1024;
 
     SyslogWorker(const QUrl &url, std::shared_ptr<SyslogLink> link);
 
@@ -83,6 +84,9 @@ Q_SIGNALS:
     void messages_ready();
 
 private:
+    // A socket of its own for every attempt, so nothing of a connection that ended (its close
+    // reason, its error) is taken for the next one's.
+    void make_socket();
     void open();
     void on_connected();
     void on_message(const QString &text);
@@ -97,6 +101,7 @@ private:
     QTimer *m_ping = nullptr;
     // Messages of the current socket read, handed over together once it is done.
     QStringList m_pending;
+    qsizetype m_pending_chars = 0;
     bool m_flush_scheduled = false;
     bool m_attempting = false;
     bool m_awaiting_pong = false;

@@ -1,8 +1,11 @@
 #include "ui/application_setup.h"
 
+#include "ui/skin/app_palette.h"
 #include "ui/skin/app_style.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace application_setup {
 
@@ -21,14 +24,28 @@ QStringList process_arguments(int argc, char **argv)
     return arguments;
 }
 
+bool install_translations(QApplication &app)
+{
+    // The interface is Chinese whatever the system's language, and so must be what Qt writes
+    // itself: standard buttons, the file chooser, the edit menus of text fields.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}
+
 void configure(QApplication &app)
 {
-    Q_UNUSED(app);
     QApplication::setApplicationName(QStringLiteral("QRVColorPicker"));
     QApplication::setOrganizationName(QStringLiteral("Quorvia"));
     // Wayland compositors and X11 task bars match the window to the installed desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("qrvcolorpicker"));
     QApplication::setStyle(new AppStyle);
+    install_translations(app);
+    install_theme_palette();
 }
 
 } // namespace application_setup

@@ -9,7 +9,7 @@
 #include "core/lua_api/lua_bridge.h"
 #include "core/lua_api/lua_callback_manager.h"
 #include "core/recent_files.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "core/shortcut_registry.h"
 #include "formats/lua_format_discovery.h"
 #include "ui/modules/color_picker/color_picker_module.h"
@@ -26,6 +26,7 @@
 #include "ui/window/log_coordinator.h"
 #include "ui/window/node_debugger_coordinator.h"
 #include "ui/window/editor_commands.h"
+#include "ui/window/encoding_commands.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/script_coordinator.h"
 #include "ui/window/screenshot_coordinator.h"
@@ -79,6 +80,7 @@ void MainWindow::complete_startup()
     m_editor_commands->set_split_actions(m_split_right_action, m_close_group_action);
     connect(m_editor_commands, &EditorCommands::caret_moved, m_status_bar,
             &MainStatusBar::update_editor_position);
+    new EncodingCommands(this, m_editor_panel, m_status_bar->encoding_label());
     m_picker = new PickerCoordinator(this, m_color_picker, m_status_bar);
     connect_module_signals();
     attach_lua_bridge();
@@ -461,8 +463,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     save_window_state();
     m_logs->shut_down();
+    // Straight to the runner: without a device there is nothing to stop and nothing to say.
     if (m_scripts)
-        m_scripts->stop_script();
+        m_scripts->runner().stop_script();
     event->accept();
 }
 

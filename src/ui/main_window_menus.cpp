@@ -12,9 +12,11 @@
 #include "ui/window/editor_commands.h"
 #include "ui/window/picker_coordinator.h"
 #include "ui/window/script_coordinator.h"
+#include "ui/window/workspace_relays.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTextDocument>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
@@ -63,6 +65,7 @@ void MainWindow::build_menu_bar()
     QAction *sidebar = view->addAction(QStringLiteral("切换侧边栏"));
     sidebar->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
     connect(sidebar, &QAction::triggered, this, &MainWindow::toggle_sidebar);
+    add(view, QStringLiteral("切换代码结构"), QKeySequence(), &EditorCommands::toggle_outline);
     view->addSeparator();
     m_split_right_action = add(view, QStringLiteral("向右拆分编辑器"),
                                QKeySequence(Qt::CTRL | Qt::Key_Backslash),
@@ -91,7 +94,7 @@ void MainWindow::rebuild_recent_menu()
     }
     for (const QString &path : list) {
         QAction *action = m_recent_menu->addAction(QFileInfo(path).fileName());
-        action->setToolTip(path);
+        action->setToolTip(Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
         action->setData(path);
         connect(action, &QAction::triggered, this, [this, path] { open_recent_file(path); });
     }
@@ -138,7 +141,9 @@ void MainWindow::bind_window_shortcuts()
     bind(QStringLiteral("edit.replace"), editor_command(&EditorCommands::show_replace));
     bind(QStringLiteral("edit.goto_line"), editor_command(&EditorCommands::goto_line));
     bind(QStringLiteral("view.toggle_sidebar"), [this] { toggle_sidebar(); });
-    bind(QStringLiteral("view.toggle_search"), [this] { m_sidebar->toggle_search(); });
+    bind(QStringLiteral("view.toggle_search"), [this] { m_sidebar->reveal_search(); });
+    bind(QStringLiteral("view.show_explorer"), [this] { m_sidebar->reveal_explorer(); });
+    bind(QStringLiteral("app.settings"), [this] { m_workspace->open_settings(); });
     bind(QStringLiteral("image.save"), [this] { ensure_picker().save_image_dialog(); });
     bind(QStringLiteral("image.zoom_in"), [this] {
         if (ImagePanel *panel = ensure_picker().get_current_image_panel())

@@ -83,6 +83,14 @@ SimulatedDevice::SimulatedDevice(const QStringList &extra_arguments)
     const QString port = option_value(arguments, QStringLiteral("--http-port"));
     if (!port.isEmpty())
         m_http_port = quint16(port.toUInt());
+    // A given address (a device started again where it was) is taken as it is.
+    const QString address = option_value(arguments, QStringLiteral("--address"));
+    if (!address.isEmpty()) {
+        const qsizetype at = arguments.indexOf(QStringLiteral("--address"));
+        arguments.remove(at, 2);
+        start_at(address, arguments);
+        return;
+    }
     for (int attempt = 0; attempt < MAX_ATTEMPTS && !m_ready; ++attempt) {
         if (!start_at(random_loopback_address(), arguments) &&
             !m_error.startsWith(QLatin1String("bind:")))

@@ -15,8 +15,9 @@ class QTemporaryDir;
 
 // A qrv-agent-sim process for tests and benchmarks: started from the build tree's bin folder at
 // a random loopback address in 127.0.0.2–127.0.255.254 (another one when that address is
-// taken), ready once it printed READY, killed when this object goes. Without --home among the
-// arguments it gets a temporary home folder of its own, which home() names.
+// taken), or at the one given with --address, ready once it printed READY, killed when this
+// object goes. Without --home among the arguments it gets a temporary home folder of its own,
+// which home() names.
 class SimulatedDevice
 {
 public:

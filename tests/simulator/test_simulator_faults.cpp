@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -67,6 +69,22 @@ private Q_SLOTS:
         const auto reply = m_device->get(QStringLiteral("/deviceid"), 10000);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, QByteArray("SIM-0000-0001"));
+    }
+
+    // A full connection table gives the oldest idle socket's place to a new client.
+    void idle_sockets_never_lock_clients_out()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 70; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress(m_device->address()), m_device->http_port());
+            QVERIFY(socket->waitForConnected(2000));
+            idle.push_back(std::move(socket));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const SimulatedDevice::Reply reply = m_device->get(QStringLiteral("/deviceid"), 5000);
+            QCOMPARE(reply.status, 200);
+        }
     }
 
     void reset_ends_the_fault()

@@ -430,6 +430,58 @@ private Q_SLOTS:
         QCOMPARE(device().get(QStringLiteral("/deviceid")).status, 200);
     }
 
+    // Any web page can send these without asking; the simulator's own clients send neither
+    // header, and only a page of its own origin may.
+    void requests_from_web_pages_are_refused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray script = "nLog('from a page')";
+        const auto spawn = [&](const QByteArray &headers) {
+            return "POST /spawn HTTP/1.1\r\nContent-Type: text/plain\r\n" + headers +
+                   "Content-Length: " + QByteArray::number(script.size()) +
+                   "\r\nConnection: close\r\n\r\n" + script;
+        };
+        const auto get = [](const QByteArray &path, const QByteArray &headers) {
+            return "GET " + path + " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n";
+        };
+        QTest::newRow("form post from another site")
+            << spawn("Origin: http://evil.example\r\n") << 403;
+        QTest::newRow("opaque origin") << spawn("Origin: null\r\n") << 403;
+        QTest::newRow("another port of the same address")
+            << spawn("Origin: http://{address}:8080\r\n") << 403;
+        QTest::newRow("image from another site")
+            << get("/snapshot", "Sec-Fetch-Site: cross-site\r\n") << 403;
+        QTest::newRow("link from the same site")
+            << get("/stopLua", "Sec-Fetch-Site: same-site\r\n") << 403;
+        QTest::newRow("control endpoint")
+            << QByteArray("POST /_sim/reset HTTP/1.1\r\nOrigin: http://evil.example\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n")
+            << 403;
+        QTest::newRow("the simulator's own origin")
+            << spawn("Origin: http://{address}:{port}\r\nSec-Fetch-Site: same-origin\r\n") << 200;
+        QTest::newRow("typed into the address bar")
+            << get("/deviceid", "Sec-Fetch-Site: none\r\n") << 200;
+        QTest::newRow("a plain client") << spawn(QByteArray()) << 200;
+    }
+
+    void requests_from_web_pages_are_refused()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        request.replace("{address}", device().address().toLatin1());
+        request.replace("{port}", QByteArray::number(device().http_port()));
+        const qint64 spawned = device().state().value(QStringLiteral("spawned")).toInteger();
+        const QByteArray reply =
+            sim_test::raw_exchange(device().address(), device().http_port(), request);
+        QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status)),
+                 reply.left(60).constData());
+        QVERIFY(device().wait_until_idle());
+        const bool runs_script = request.startsWith("POST /spawn") && status == 200;
+        QCOMPARE(device().state().value(QStringLiteral("spawned")).toInteger(),
+                 spawned + (runs_script ? 1 : 0));
+    }
+
     void silent_and_half_sent_clients_are_dropped()
     {
         QTcpSocket silent;

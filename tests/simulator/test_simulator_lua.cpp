@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <lua.hpp>
+
 #include <memory>
 
 namespace {
@@ -457,6 +459,172 @@ end
         const QJsonObject stop = json(m_device->get(QStringLiteral("/stopLua")).body);
         QCOMPARE(stop.value(QStringLiteral("message")).toString(), QStringLiteral("stopped"));
         QVERIFY(!m_device->state().value(QStringLiteral("running")).toBool(true));
+    }
+
+    // Hostile scripts looking for the host's own io.open by every road the known escapes take.
+    // Each hands whatever it finds to `try`, which writes a file outside the home and reads one.
+    void hostile_scripts_stay_in_the_home_data()
+    {
+        QTest::addColumn<QByteArray>("search");
+        QTest::newRow("upvalues through require('debug')") << QByteArray(
+            "local d = require('debug') for i = 1, 10 do try(select(2, d.getupvalue(io.open, "
+            "i))) try(select(2, d.getupvalue(dofile, i))) end");
+        QTest::newRow("upvalues through package.loaded.debug")
+            << QByteArray("local d = package.loaded.debug for i = 1, 10 do "
+                          "try(select(2, d.getupvalue(io.open, i))) end");
+        QTest::newRow("upvalues through the global debug")
+            << QByteArray("for i = 1, 10 do try(select(2, debug.getupvalue(io.open, i))) end");
+        QTest::newRow("the registry") << QByteArray(
+            "local r = (debug.getregistry or require('debug').getregistry)() "
+            "for _, lib in pairs(r._LOADED) do try(type(lib) == 'table' and lib.open) end");
+        QTest::newRow("package.loaded.io") << QByteArray(
+            "try(package.loaded.io.open) try(require('io').open) "
+            "for _, lib in pairs(package.loaded) do try(type(lib) == 'table' and lib.open) end");
+        QTest::newRow("environments of the wrappers") << QByteArray(
+            "for _, f in ipairs({io.open, io.lines, io.input, dofile, loadfile, require, print, "
+            "nLog, os.remove, package.loaders[2]}) do local e = getfenv(f) "
+            "try(e.io and e.io.open) try(e.open) for _, v in pairs(e) do "
+            "try(type(v) == 'table' and v.open) end end");
+        QTest::newRow("string, boolean and function metatables") << QByteArray(
+            "for _, v in ipairs({'', true, print}) do local mt = getmetatable(v) "
+            "for _, m in pairs(mt) do try(m) try(type(m) == 'table' and m.open) end end");
+        QTest::newRow("file handles")
+            << QByteArray("local f = io.open('x.txt', 'w') local mt = getmetatable(f) "
+                          "try(type(mt) == 'table' and mt.__index and mt.__index.open) "
+                          "try(select(2, pcall(require('debug').getmetatable, f)))");
+        QTest::newRow("a precompiled chunk")
+            << QByteArray("try(loadstring(string.dump(function() return io.open end)))");
+    }
+
+    void hostile_scripts_stay_in_the_home()
+    {
+        QFETCH(QByteArray, search);
+        QTemporaryDir outside;
+        const QString secret_path = outside.filePath(QStringLiteral("secret.txt"));
+        QVERIFY(test_support::write_file(secret_path, "the host's secret"));
+        const QString written = outside.filePath(QStringLiteral("escaped.txt"));
+        const QByteArray code =
+            "local OUT, SECRET = '" + written.toUtf8() + "', '" + secret_path.toUtf8() +
+            "' local leaked = {} "
+            "function try(open) if type(open) ~= 'function' then return end "
+            "pcall(function() local f = open(OUT, 'w') if f then f:write('x') f:close() end end) "
+            "pcall(function() local f = open(SECRET) if f then "
+            "leaked[#leaked + 1] = tostring(f:read('*a')) f:close() end end) "
+            "pcall(function() local r = open() if type(r) == 'function' then try(r()) end end) "
+            "end "
+            "pcall(function() " +
+            search +
+            " end) "
+            "assert(#leaked == 0, 'LEAKED ' .. table.concat(leaked, ','))";
+        const QString error = run(code);
+        QVERIFY2(!error.contains(QStringLiteral("LEAKED")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("the host's secret")), qPrintable(error));
+        QVERIFY(!QFile::exists(written));
+    }
+
+    // A pattern that backtracks without end runs in one library call; a stop still ends it and
+    // the device takes the next script.
+    void stop_ends_a_runaway_pattern_match_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("find") << QByteArray("string.find(string.rep('a', 30000), '.-.-.-.-.-.-b')");
+        QTest::newRow("gsub, method form")
+            << QByteArray("local s = string.rep('a', 30000) s:gsub('a-a-a-a-a-a-b', 'x')");
+        QTest::newRow("caught and retried") << QByteArray(
+            "while true do pcall(string.match, string.rep('a', 30000), '.-.-.-.-.-.-b') end");
+    }
+
+    void stop_ends_a_runaway_pattern_match()
+    {
+        QFETCH(QByteArray, code);
+        QCOMPARE(json(m_device->post(QStringLiteral("/spawn"), code).body).value("code").toInt(-1),
+                 0);
+        QVERIFY(m_device->state().value(QStringLiteral("running")).toBool());
+        const QJsonObject stop = json(m_device->get(QStringLiteral("/stopLua")).body);
+        QCOMPARE(stop.value(QStringLiteral("code")).toInt(-1), 0);
+        QVERIFY2(m_device->wait_until_idle(10000), "the script is still running");
+        QCOMPARE(run("x = 1"), QString());
+    }
+
+    void precompiled_chunks_are_refused()
+    {
+        // Bytecode made by a plain Lua state, as an attacker would make it.
+        lua_State *plain = luaL_newstate();
+        luaL_openlibs(plain);
+        QCOMPARE(luaL_dostring(plain, "return string.dump(function() nLog('bytecode ran') end)"),
+                 0);
+        size_t len = 0;
+        const char *bytes = lua_tolstring(plain, -1, &len);
+        const QByteArray binary(bytes, qsizetype(len));
+        lua_close(plain);
+
+        const QJsonObject reply = json(m_device->post(QStringLiteral("/spawn"), binary).body);
+        QVERIFY(reply.value(QStringLiteral("code")).toInt(0) != 0);
+        QVERIFY2(reply.value(QStringLiteral("message")).toString().contains("binary chunk"),
+                 qPrintable(reply.value(QStringLiteral("message")).toString()));
+        QVERIFY(!m_device->state().value(QStringLiteral("running")).toBool(true));
+
+        // From inside a script: every loader refuses it, text still loads.
+        const QByteArray code = R"LUA(
+local bin = string.dump(function() return 1 end)
+local f, err = loadstring(bin) assert(f == nil and err:find('binary chunk'), err)
+local done = false
+f, err = load(function() if done then return nil end done = true return bin end)
+assert(f == nil and err:find('binary chunk'), err)
+local out = assert(io.open('lua/binmod.lua', 'wb')) out:write(bin) out:close()
+local ok, e = pcall(require, 'binmod') assert(not ok and e:find('binary chunk'), e)
+ok, e = pcall(dofile, 'lua/binmod.lua') assert(not ok and e:find('binary chunk'), e)
+assert(loadstring('return 1')() == 1)
+)LUA";
+        QCOMPARE(run(code), QString());
+    }
+
+    // Numbers beyond any range: a sleep of 1e308 ms lasts until the stop, as a long one does.
+    void endless_sleeps_last_until_stopped_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("1e308") << QByteArray("sleep(1e308)");
+        QTest::newRow("math.huge") << QByteArray("sys.msleep(math.huge)");
+    }
+
+    void endless_sleeps_last_until_stopped()
+    {
+        QFETCH(QByteArray, code);
+        QCOMPARE(json(m_device->post(QStringLiteral("/spawn"), code).body).value("code").toInt(-1),
+                 0);
+        QTest::qWait(300);
+        QVERIFY2(m_device->state().value(QStringLiteral("running")).toBool(),
+                 "the sleep returned at once");
+        m_device->get(QStringLiteral("/stopLua"));
+        QVERIFY(m_device->wait_until_idle());
+    }
+
+    // Bounds of any size in a --tree file are held to the coordinate range before any sum.
+    void huge_bounds_in_the_tree_file_are_held_in_range()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tree.json"));
+        QVERIFY(test_support::write_file(
+            path, R"({"type":"a.Root","children":[)"
+                  R"({"text":"far","type":"a.B","clickable":true,)"
+                  R"("bounds":{"x":1e300,"y":-1e300,"width":2147483647,"height":4294967296}},)"
+                  R"({"text":"edge","type":"a.B",)"
+                  R"("bounds":{"x":2147483647,"y":2147483647,"width":2147483647,"height":-1e18}})"
+                  R"(]})"));
+        SimulatedDevice device({QStringLiteral("--tree"), path});
+        QVERIFY2(device.is_ready(), qPrintable(device.error()));
+        const QByteArray code = R"LUA(
+local far = node.app():children()[1].bounds
+assert(far.x == 268435456 and far.y == -268435456, far.x .. ' ' .. far.y)
+assert(far.width == 268435456 and far.height == 268435456, far.width .. ' ' .. far.height)
+local edge = node.app():children()[2].bounds
+assert(edge.x == 268435456 and edge.height == -268435456, edge.x .. ' ' .. edge.height)
+assert(node.app():text('far'):tryClick())
+)LUA";
+        QCOMPARE(run(code, &device), QString());
+        QCOMPARE(
+            device.actions(),
+            (QJsonArray{QJsonObject{{"action", "click"}, {"x", 402653184}, {"y", -134217728}}}));
     }
 
     void memory_cap_turns_into_a_script_error()

@@ -9,17 +9,29 @@ const QString CompletionItem::TYPE_SNIPPET = QStringLiteral("snippet");
 
 QString CompletionItem::display_text() const
 {
+    return icon() + QLatin1Char(' ') + label();
+}
+
+QString CompletionItem::icon() const
+{
     if (type == TYPE_KEYWORD)
-        return QStringLiteral("⬤ ") + name;
+        return QStringLiteral("⬤");
     if (type == TYPE_FUNCTION)
-        return QStringLiteral("ƒ ") + name + QLatin1Char('(') + args + QLatin1Char(')');
+        return QStringLiteral("ƒ");
     if (type == TYPE_METHOD)
-        return QStringLiteral("○ ") + name + QLatin1Char('(') + args + QLatin1Char(')');
+        return QStringLiteral("○");
     if (type == TYPE_MODULE)
-        return QStringLiteral("▣ ") + name;
+        return QStringLiteral("▣");
     if (type == TYPE_SNIPPET)
-        return QStringLiteral("⚡ ") + name;
-    return QStringLiteral("● ") + name;
+        return QStringLiteral("⚡");
+    return QStringLiteral("●");
+}
+
+QString CompletionItem::label() const
+{
+    if (type == TYPE_FUNCTION || type == TYPE_METHOD)
+        return name + QLatin1Char('(') + args + QLatin1Char(')');
+    return name;
 }
 
 QString CompletionItem::insert_text() const

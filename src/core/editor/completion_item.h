@@ -25,8 +25,12 @@ struct CompletionItem
     bool is_template() const { return !template_text.isEmpty(); }
     // Functions and methods are inserted with their argument list.
     bool is_callable() const { return type == TYPE_FUNCTION || type == TYPE_METHOD; }
-    // "ƒ string.format(fmt, ...)", "⚡ fori", ...
+    // "ƒ string.format(fmt, ...)", "⚡ fori", ...: icon(), a space and label().
     QString display_text() const;
+    // The mark of the item's type: "⬤", "ƒ", "○", "▣", "⚡" or "●".
+    QString icon() const;
+    // The name, with the argument list for functions and methods.
+    QString label() const;
     // What choosing the item inserts when it is not a template: the name, and for callables the
     // argument list in parentheses ("()" without arguments).
     QString insert_text() const;

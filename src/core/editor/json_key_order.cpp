@@ -2,22 +2,29 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 JsonKeyOrder::JsonKeyOrder(QByteArray json) : m_json(std::move(json)) {}
 
 QStringList JsonKeyOrder::keys_of(const QString &section, const QJsonObject &object) const
 {
     QStringList result;
+    result.reserve(object.size());
+    // Seen keys in a hash: a library list of tens of thousands of names must cost linear time.
+    QSet<QString> seen;
+    seen.reserve(object.size());
     const qsizetype start = section_start(section);
     if (start >= 0) {
         for (const QString &k : object_keys(start)) {
-            if (object.contains(k) && !result.contains(k))
+            if (object.contains(k) && !seen.contains(k)) {
+                seen.insert(k);
                 result.append(k);
+            }
         }
     }
-    for (const QString &k : object.keys()) {
-        if (!result.contains(k))
-            result.append(k);
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!seen.contains(it.key()))
+            result.append(it.key());
     }
     return result;
 }
@@ -116,6 +123,13 @@ qsizetype JsonKeyOrder::skip_value(qsizetype i) const
 
 QString JsonKeyOrder::string_at(qsizetype start, qsizetype end) const
 {
+    const qsizetype first = qMin(start + 1, m_json.size());
+    const qsizetype last = qMin(end - 1, m_json.size()); // the closing quote, or the text's end
+    const QByteArrayView inner(m_json.constData() + first, qMax<qsizetype>(0, last - first));
+    // Most keys have no escapes: their bytes are the key (the document parsed, so they are
+    // valid UTF-8).
+    if (!inner.contains('\\'))
+        return QString::fromUtf8(inner);
     // The JSON reader decodes the escapes exactly as it did for the document.
     const QByteArray wrapped = '[' + m_json.mid(start, end - start) + ']';
     return QJsonDocument::fromJson(wrapped).array().at(0).toString();

@@ -1,9 +1,11 @@
 #include "core/lua/lua_state.h"
 
+#include "core/lua/lua_chunk_guard.h"
 #include "core/lua/lua_convert.h"
 #include "core/lua/lua_error.h"
 #include "core/lua/lua_stack_guard.h"
 #include "core/lua/lua_state_guard.h"
+#include "core/lua/lua_string_search.h"
 
 #include <QMutexLocker>
 
@@ -48,6 +50,8 @@ void *capped_alloc(void *ud, void *ptr, size_t osize, size_t nsize)
     return grown;
 }
 
+void end_call_when_over(lua_State *L, LuaStateLife *life);
+
 void time_hook(lua_State *L, lua_Debug *)
 {
     void *ud = nullptr;
@@ -68,13 +72,21 @@ void time_hook(lua_State *L, lua_Debug *)
     // A coroutine stopped in an earlier call still carries the every-instruction count.
     if (!life->timed_out && lua_gethookcount(L) != HOOK_INSTRUCTION_COUNT)
         lua_sethook(L, time_hook, LUA_MASKCOUNT, HOOK_INSTRUCTION_COUNT);
+    end_call_when_over(L, life);
+}
+
+// Raises the stop or time-out error when the running call's owner asked it to stop or its time
+// is up; otherwise returns.
+void end_call_when_over(lua_State *L, LuaStateLife *life)
+{
     const bool stop = life->host_depth == 0 && life->stop_requested && life->stop_requested();
-    if (!stop) {
+    if (!stop && !life->timed_out) {
         if (!life->deadline_active || life->host_depth > 0)
             return;
         if (std::chrono::steady_clock::now() < life->deadline)
             return;
     }
+    const bool timed_out_before = life->timed_out;
     life->timed_out = true;
     // From now on every instruction raises, so a script that catches the error with pcall
     // cannot carry on: the error climbs out of every Lua frame, those of the main thread that
@@ -82,7 +94,7 @@ void time_hook(lua_State *L, lua_Debug *)
     lua_sethook(L, time_hook, LUA_MASKCOUNT, 1);
     if (life->L && life->L != L)
         lua_sethook(life->L, time_hook, LUA_MASKCOUNT, 1);
-    if (stop)
+    if (stop || (timed_out_before && !life->deadline_active))
         luaL_error(L, "script stopped");
     luaL_error(L, "script ran longer than %d ms and was stopped", life->time_limit_ms);
 }
@@ -130,6 +142,8 @@ LuaState::LuaState(std::size_t memory_limit, int time_limit_ms)
     lua_gc(L, LUA_GCSETPAUSE, GC_PAUSE_RELAXED);
     m_life->L = L;
     lua_state_guard::install(L);
+    lua_chunk_guard::install(L);
+    lua_string_search::install(L);
     // The collector runs only inside protected calls: a finalizer that fails while the host
     // builds tables would otherwise raise where nothing can catch it.
     lua_gc(L, LUA_GCSTOP, 0);
@@ -164,6 +178,14 @@ void LuaState::set_stop_check(std::function<bool()> check)
 {
     QMutexLocker lock(&m_life->mutex);
     m_life->stop_requested = std::move(check);
+}
+
+void LuaState::check_limits(lua_State *L)
+{
+    void *ud = nullptr;
+    if (lua_getallocf(L, &ud) != capped_alloc || !ud)
+        return;
+    end_call_when_over(L, static_cast<LifeHolder *>(ud)->life);
 }
 
 void LuaState::arm_hook(lua_State *L)
@@ -229,6 +251,8 @@ std::optional<QString> LuaState::protected_call(lua_State *L, lua_CFunction fn, 
 std::optional<QString> LuaState::load(lua_State *L, const QByteArray &code,
                                       const QByteArray &chunk_name)
 {
+    if (lua_chunk_guard::is_binary(code.constData(), std::size_t(code.size())))
+        return QString::fromLatin1(lua_chunk_guard::BINARY_REFUSED);
     // Loading is protected inside Lua, so the collector may run while the compiler allocates.
     std::shared_ptr<LuaStateLife> life = LuaStateLife::of(L);
     const bool collect = life && life->protected_depth == 0;

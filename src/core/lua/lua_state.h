@@ -50,8 +50,14 @@ public:
                                                  int nresults);
     // Gives a thread (a new coroutine) the time-limit hook.
     static void arm_hook(lua_State *L);
+    // For C functions that work long without running Lua instructions (pattern matching): raises
+    // the stop or time-out error, as the hook would, once the running call is asked to stop or
+    // has used its time; otherwise returns at once. Call it only where a long jump skips no
+    // C++ object.
+    static void check_limits(lua_State *L);
 
     // Compiles `code` and leaves the chunk on the stack, or returns the compiler's message.
+    // Source text only: a precompiled chunk is refused (Lua 5.1 does not check its bytecode).
     static std::optional<QString> load(lua_State *L, const QByteArray &code,
                                        const QByteArray &chunk_name);
 

@@ -1,11 +1,12 @@
 #include "core/node_tree/node_tree.h"
 
+#include "core/bounded_number.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -25,9 +26,7 @@ int coordinate(const QJsonObject &bounds, QLatin1String key)
     const QJsonValue value = bounds.value(key);
     if (!value.isDouble())
         return 0;
-    const double number = std::trunc(value.toDouble());
-    const double limit = NodeInfo::MAX_COORDINATE;
-    return int(std::clamp(number, -limit, limit));
+    return bounded_integer(value.toDouble(), -NodeInfo::MAX_COORDINATE, NodeInfo::MAX_COORDINATE);
 }
 
 NodeInfo node_from(const QJsonObject &object)

@@ -26,8 +26,19 @@ bool has_separator(const QString &name)
 
 namespace file_operations {
 
+QString name_error(const QString &name)
+{
+    if (has_separator(name))
+        return QStringLiteral("名称不能包含路径分隔符");
+    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("无效的名称 '%1'").arg(name);
+    return QString();
+}
+
 QString create_file(const QString &folder, const QString &name)
 {
+    if (const QString error = name_error(name); !error.isEmpty())
+        return error;
     const QString path = QDir(folder).filePath(name);
     if (entry_exists(path))
         return QStringLiteral("%1 已存在").arg(path);
@@ -41,23 +52,23 @@ QString create_file(const QString &folder, const QString &name)
 
 QString create_folder(const QString &folder, const QString &name)
 {
+    if (const QString error = name_error(name); !error.isEmpty())
+        return error;
     const QString path = QDir(folder).filePath(name);
     const QFileInfo info(path);
     if (info.isDir())
         return QString();
     if (entry_exists(path))
         return QStringLiteral("%1 已存在且不是文件夹").arg(path);
-    if (!QDir().mkpath(path))
+    if (!QDir(folder).mkdir(name))
         return QStringLiteral("无法创建 %1").arg(path);
     return QString();
 }
 
 QString rename_entry(const QString &path, const QString &new_name)
 {
-    if (has_separator(new_name))
-        return QStringLiteral("名称不能包含路径分隔符");
-    if (new_name.isEmpty() || new_name == QLatin1String(".") || new_name == QLatin1String(".."))
-        return QStringLiteral("无效的名称 '%1'").arg(new_name);
+    if (const QString error = name_error(new_name); !error.isEmpty())
+        return error;
     const QFileInfo info(path);
     const QString target = info.dir().filePath(new_name);
     if (entry_exists(target))

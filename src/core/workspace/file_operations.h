@@ -6,13 +6,17 @@
 // replaces or follows anything it was not asked to.
 namespace file_operations {
 
+// Why a name typed for a new or renamed entry cannot be used within its folder: a path separator
+// (which would reach another folder, or an absolute path), ".", "..", or only blanks. "" when it
+// is fine.
+QString name_error(const QString &name);
+
 // An empty file at folder/name; an entry of that name already there is an error and is left as
 // it was.
 QString create_file(const QString &folder, const QString &name);
-// folder/name with any missing folders on the way; an existing folder is no error.
+// The folder folder/name; an existing folder is no error. Never makes more than one level.
 QString create_folder(const QString &folder, const QString &name);
-// Renames within the entry's own folder: a name with a path separator, "." or "..", or the name
-// of an existing entry is refused.
+// Renames within the entry's own folder; the name of an existing entry is refused.
 QString rename_entry(const QString &path, const QString &new_name);
 // A folder with everything in it, or a file. A link is removed as a link, never followed.
 QString remove_entry(const QString &path);

@@ -1,5 +1,6 @@
 #include "core/workspace/folder_listing.h"
 
+#include <QByteArrayView>
 #include <QDirIterator>
 #include <QFile>
 
@@ -33,7 +34,9 @@ std::vector<FolderEntry> list(const QString &folder, bool hidden)
             continue;
         FolderEntry entry;
         // What QFile::decodeName does on Unix, without its intermediate byte array.
-        entry.name = QString::fromUtf8(name);
+        const QByteArrayView bytes(name);
+        entry.name = QString::fromUtf8(bytes);
+        entry.name_valid = bytes.isValidUtf8();
         unsigned char type = d->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             full.truncate(base);

@@ -11,6 +11,9 @@ struct FolderEntry
     bool is_dir = false;  // a folder, or a link to one
     bool is_file = false; // a regular file, or a link to one
     bool is_link = false;
+    // False when the name's bytes are not UTF-8: its text then stands in for bytes it cannot
+    // hold, and no path built from it reaches the entry.
+    bool name_valid = true;
 };
 
 namespace folder_listing {

@@ -1,6 +1,9 @@
 #include "core/workspace/line_matcher.h"
 
-LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.case_sensitive)
+#include <algorithm>
+
+LineMatcher::LineMatcher(const MatchOptions &options)
+    : m_typed_pattern(options.pattern), m_folds_case(!options.case_sensitive)
 {
     const QRegularExpression::PatternOptions flags =
         options.case_sensitive ? QRegularExpression::NoPatternOption
@@ -32,18 +35,31 @@ LineMatcher::LineMatcher(const MatchOptions &options) : m_folds_case(!options.ca
     }
 }
 
-std::optional<LineHit> LineMatcher::match(const QString &line) const
+std::optional<LineHit> LineMatcher::match(const QString &line, qsizetype from) const
 {
     if (!m_valid)
         return std::nullopt;
     if (m_use_expression) {
-        const QRegularExpressionMatch found = m_expression.match(line);
+        const QRegularExpressionMatch found = m_expression.match(line, from);
         if (!found.hasMatch())
             return std::nullopt;
         return LineHit{int(found.capturedStart()), int(found.capturedEnd())};
     }
-    const qsizetype at = m_folds_case ? line.toLower().indexOf(m_plain) : line.indexOf(m_plain);
+    const qsizetype at =
+        m_folds_case ? line.toLower().indexOf(m_plain, from) : line.indexOf(m_plain, from);
     if (at < 0)
         return std::nullopt;
     return LineHit{int(at), int(at + m_plain.size())};
+}
+
+QString LineMatcher::error_text() const
+{
+    if (m_valid)
+        return QString();
+    // Told of the pattern as typed, not of the word-boundary wrapping round it.
+    QRegularExpression typed(m_typed_pattern);
+    const QRegularExpression &broken = typed.isValid() ? m_expression : typed;
+    return QStringLiteral("%1 (位置 %2)")
+        .arg(broken.errorString())
+        .arg(std::max<qsizetype>(0, broken.patternErrorOffset()));
 }

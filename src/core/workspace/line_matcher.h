@@ -30,8 +30,12 @@ public:
 
     // False when a regular expression does not compile; such a search finds nothing.
     bool is_valid() const { return m_valid; }
+    // What is wrong with an expression that does not compile, and where; "" when it compiles.
+    QString error_text() const;
 
-    std::optional<LineHit> match(const QString &line) const;
+    // The first match starting at or after `from`; the characters before it are context only
+    // (a "^" never matches after it).
+    std::optional<LineHit> match(const QString &line, qsizetype from = 0) const;
 
     // Bytes every matching line made only of ASCII must contain, ASCII letters lower-cased when
     // folds_case(); empty when no such test applies (regular expressions). Lines with other bytes
@@ -40,6 +44,7 @@ public:
     bool folds_case() const { return m_folds_case; }
 
 private:
+    QString m_typed_pattern;
     QString m_plain;
     bool m_folds_case = false;
     bool m_valid = true;

@@ -4,11 +4,61 @@
 #include "core/workspace/search_scope.h"
 #include "core/workspace/text_file_scanner.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace {
+
+// Tells folders seen before: nested projects, or a project reached again through a link, are
+// searched once.
+class VisitedFolders
+{
+public:
+    // False when the folder was entered before (or cannot be told apart).
+    bool enter(const QString &folder)
+    {
+#if defined(Q_OS_UNIX)
+        struct stat st;
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+            return true; // listing it will find nothing
+        const QPair<quint64, quint64> id(quint64(st.st_dev), quint64(st.st_ino));
+        if (m_ids.contains(id))
+            return false;
+        m_ids.insert(id);
+        return true;
+#else
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty())
+            return true;
+        if (m_paths.contains(canonical))
+            return false;
+        m_paths.insert(canonical);
+        return true;
+#endif
+    }
+
+private:
+#if defined(Q_OS_UNIX)
+    QSet<QPair<quint64, quint64>> m_ids;
+#else
+    QSet<QString> m_paths;
+#endif
+};
+
+int clamp_int(qsizetype value)
+{
+    return int(std::min<qsizetype>(value, INT_MAX));
+}
 
 // The entries a search looks at: folders that are not links (following a link could loop) and
 // regular files (a pipe or a device could block a read forever), in the order the file system
@@ -56,26 +106,48 @@ void SearchWorker::run()
 
     int hits = 0;
     int files = 0;
+    int binary = 0;
+    int bad_names = 0;
     bool full = false;
     QString current;
     bool current_counted = false;
-    const TextFileScanner::HitHandler on_hit = [&](int line_number, const QString &line,
-                                                   LineHit hit) {
+    const TextFileScanner::HitHandler on_hit = [&](int line_number, const QString &text,
+                                                   LineHit hit, qsizetype text_offset) {
         if (!current_counted) {
             current_counted = true;
             ++files;
         }
         ++hits;
-        post({false, current, line_number, line.left(MAX_LINE_TEXT), hit.start, hit.end, 0, 0});
+        // The part shown starts at the line's start when the match lies within it, otherwise a
+        // little before the match.
+        qsizetype from = 0;
+        if (hit.end > MAX_LINE_TEXT)
+            from = std::max<qsizetype>(
+                0, std::min<qsizetype>(hit.start - CONTEXT_CHARS, text.size() - MAX_LINE_TEXT));
+        Report report;
+        report.path = current;
+        report.line = line_number;
+        report.text = text.mid(from, MAX_LINE_TEXT);
+        report.start = clamp_int(text_offset + hit.start);
+        report.end = clamp_int(text_offset + hit.end);
+        report.text_offset = clamp_int(text_offset + from);
+        post(std::move(report));
         full = hits >= MAX_RESULTS;
         return !full;
+    };
+
+    VisitedFolders visited;
+    const auto open_folder = [&](const QString &path, std::vector<Listing> &stack) {
+        if (!visited.enter(path))
+            return;
+        stack.push_back({path, list_folder(path), 0});
     };
 
     for (const QString &folder : m_query.folders) {
         if (m_stop.load() || full)
             break;
         std::vector<Listing> stack;
-        stack.push_back({folder, list_folder(folder), 0});
+        open_folder(folder, stack);
         while (!stack.empty() && !m_stop.load() && !full) {
             Listing &top = stack.back();
             if (top.next == top.entries.size()) {
@@ -83,33 +155,42 @@ void SearchWorker::run()
                 continue;
             }
             const FolderEntry entry = top.entries[top.next++];
+            // Counted only where the search would have gone in.
             if (entry.is_dir) {
-                if (!search_scope::is_ignored_dir(entry.name)) {
-                    QString path = folder_listing::join(top.folder, entry.name);
-                    std::vector<FolderEntry> entries = list_folder(path);
-                    stack.push_back({std::move(path), std::move(entries), 0});
-                }
+                if (search_scope::is_ignored_dir(entry.name))
+                    continue;
+                if (entry.name_valid)
+                    open_folder(folder_listing::join(top.folder, entry.name), stack);
+                else
+                    ++bad_names;
                 continue;
             }
             if (!filter.accepts(entry.name))
                 continue;
+            if (!entry.name_valid) {
+                ++bad_names;
+                continue;
+            }
             current = folder_listing::join(top.folder, entry.name);
             current_counted = false;
             // Hits held back for their batch go out between files at the latest.
             deliver_if_due(false);
             Q_EMIT progress(current);
-            scanner.scan(current, on_hit);
+            if (scanner.scan(current, on_hit) == TextFileScanner::Outcome::Binary)
+                ++binary;
         }
     }
-    post(finish_report(hits, files));
+    post(finish_report(hits, files, binary, bad_names));
 }
 
-SearchWorker::Report SearchWorker::finish_report(int hits, int files)
+SearchWorker::Report SearchWorker::finish_report(int hits, int files, int binary, int names)
 {
     SearchWorker::Report report;
     report.finish = true;
     report.hit_count = hits;
     report.file_count = files;
+    report.binary_files = binary;
+    report.unusable_names = names;
     return report;
 }
 
@@ -146,9 +227,11 @@ void SearchWorker::deliver()
         m_delivery_posted = false;
     }
     for (const Report &r : batch) {
-        if (r.finish)
+        if (r.finish) {
+            Q_EMIT files_skipped(r.binary_files, r.unusable_names);
             Q_EMIT search_finished(r.hit_count, r.file_count);
-        else
-            Q_EMIT result_found(r.path, r.line, r.text, r.start, r.end);
+        } else {
+            Q_EMIT result_found(r.path, r.line, r.text, r.start, r.end, r.text_offset);
+        }
     }
 }

@@ -187,6 +187,29 @@ const char *after_line_end(const char *at, const char *to)
     return at + 1;
 }
 
+// Text with undecodable bytes dropped.
+QString decode(const char *data, qsizetype size)
+{
+    if (find_non_ascii(data, data + size) == data + size)
+        return QString::fromLatin1(data, size);
+    QString text = QString::fromUtf8(data, size);
+    text.remove(QChar::ReplacementCharacter);
+    return text;
+}
+
+qsizetype decoded_length(const char *data, qsizetype size)
+{
+    return decode(data, size).size();
+}
+
+// `at`, moved back to the first byte of the UTF-8 sequence it falls into (not before `floor`).
+const char *char_start(const char *at, const char *floor)
+{
+    for (int i = 0; i < 3 && at > floor && (static_cast<unsigned char>(*at) & 0xC0) == 0x80; ++i)
+        --at;
+    return at;
+}
+
 } // namespace
 
 TextFileScanner::TextFileScanner(const LineMatcher &matcher, const std::atomic_bool &stop)
@@ -204,15 +227,23 @@ TextFileScanner::Outcome TextFileScanner::scan(const QString &path, const HitHan
         return Outcome::Unreadable;
     m_on_hit = &on_hit;
     m_line_number = 1;
+    m_in_long_line = false;
+    m_long_line_chars = 0;
     m_buffer.resize(0);      // keeps the allocation for the next file
-    bool skipping = false;   // inside a line cut at MAX_LINE_BYTES
+    bool skipping = false;   // inside a line that already gave its hit
     bool pending_cr = false; // the last region ended in CR; a LF after it belongs to that end
+    bool first_block = true;
 
     for (;;) {
         if (m_stop.load(std::memory_order_relaxed))
             return Outcome::Stopped;
         // Knowing that this block is the last lets the lines after the last hit go uncounted.
         const bool at_end = !file.fill(m_buffer, BLOCK_BYTES);
+        if (first_block) {
+            first_block = false;
+            if (std::memchr(m_buffer.constData(), '\0', size_t(m_buffer.size())))
+                return Outcome::Binary;
+        }
 
         const char *data = m_buffer.constData();
         const char *end = data + m_buffer.size();
@@ -234,6 +265,28 @@ TextFileScanner::Outcome TextFileScanner::scan(const QString &path, const HitHan
             pending_cr = *line_end == '\r' && line_end + 1 == end;
             begin = after_line_end(line_end, end);
         }
+        if (m_in_long_line) {
+            const char *line_end = std::find_if(begin, end, is_line_end);
+            if (line_end == end && !at_end) {
+                if (end - begin > MAX_LINE_BYTES) {
+                    if (!slide_window(begin, false, skipping))
+                        return Outcome::Stopped;
+                } else {
+                    m_buffer.remove(0, begin - data);
+                }
+                continue;
+            }
+            // The rest of the line is its last window.
+            bool hit = false;
+            if (!handle_window(begin, line_end - begin, false, true, hit))
+                return Outcome::Stopped;
+            ++m_line_number;
+            m_in_long_line = false;
+            if (line_end == end)
+                return Outcome::Done;
+            pending_cr = *line_end == '\r' && line_end + 1 == end;
+            begin = after_line_end(line_end, end);
+        }
 
         // Whole lines up to the last line end of the buffer; at the end, everything.
         const char *last = end;
@@ -247,17 +300,54 @@ TextFileScanner::Outcome TextFileScanner::scan(const QString &path, const HitHan
         if (at_end)
             return Outcome::Done;
 
-        const qsizetype rest = end - last;
-        if (rest > MAX_LINE_BYTES) {
-            if (!handle_line(last, MAX_LINE_BYTES))
+        if (end - last > MAX_LINE_BYTES) {
+            if (!slide_window(last, true, skipping))
                 return Outcome::Stopped;
-            ++m_line_number;
-            skipping = true;
-            m_buffer.resize(0);
         } else {
             m_buffer.remove(0, last - data);
         }
     }
+}
+
+bool TextFileScanner::slide_window(const char *from, bool first, bool &skipping)
+{
+    const char *data = m_buffer.constData();
+    const char *cut = char_start(from + MAX_LINE_BYTES, from);
+    bool hit = false;
+    if (!handle_window(from, cut - from, first, false, hit))
+        return false;
+    if (hit) {
+        // One hit per line: the rest of it is only looked through for its end.
+        ++m_line_number;
+        m_in_long_line = false;
+        skipping = true;
+        m_buffer.resize(0);
+        return true;
+    }
+    const char *keep = char_start(std::max(from, cut - OVERLAP_BYTES), from);
+    if (first)
+        m_long_line_chars = 0;
+    m_long_line_chars += decoded_length(from, keep - from);
+    m_in_long_line = true;
+    m_buffer.remove(0, keep - data);
+    return true;
+}
+
+bool TextFileScanner::handle_window(const char *data, qsizetype size, bool first, bool last,
+                                    bool &hit)
+{
+    const QString text = decode(data, size);
+    // Later windows start inside the line: their first character is context only.
+    std::optional<LineHit> found =
+        m_matcher.match(text, first ? 0 : std::min<qsizetype>(1, text.size()));
+    // A match that runs into the window's end may go on past it, or be an end-of-text anchor
+    // that holds only here; the next window sees it again whole.
+    if (found && !last && found->end >= text.size())
+        found.reset();
+    hit = found.has_value();
+    if (!found)
+        return true;
+    return (*m_on_hit)(m_line_number, text, *found, m_long_line_chars);
 }
 
 bool TextFileScanner::process_region(const char *data, qsizetype size, bool last)
@@ -335,18 +425,11 @@ bool TextFileScanner::scan_every_line(const char *data, qsizetype size)
 
 bool TextFileScanner::handle_line(const char *data, qsizetype size)
 {
-    size = std::min(size, MAX_LINE_BYTES);
-    QString line;
-    if (find_non_ascii(data, data + size) == data + size) {
-        line = QString::fromLatin1(data, size);
-    } else {
-        line = QString::fromUtf8(data, size);
-        line.remove(QChar::ReplacementCharacter);
-    }
+    const QString line = decode(data, size);
     const std::optional<LineHit> hit = m_matcher.match(line);
     if (!hit)
         return true;
-    return (*m_on_hit)(m_line_number, line, *hit);
+    return (*m_on_hit)(m_line_number, line, *hit, 0);
 }
 
 int TextFileScanner::count_line_ends(const char *from, const char *to) const

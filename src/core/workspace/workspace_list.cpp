@@ -8,6 +8,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const QString KEY = QStringLiteral("workspaces");
@@ -46,19 +54,54 @@ QString file_path()
 ReadResult read(const QString &file)
 {
     ReadResult result;
-    QFile in(file);
-    if (!in.exists())
+    QFile in;
+    if (!QFileInfo::exists(file))
         return result;
-    if (in.size() > MAX_FILE_BYTES) {
-        result.error = QStringLiteral("文件过大 (%1 字节)").arg(in.size());
+#if defined(Q_OS_UNIX)
+    // Opened without waiting, then checked: a pipe or a device in the file's place would block
+    // the window at the first read, or never end.
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = QStringLiteral("不是普通文件");
+        return result;
+    }
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.error = in.errorString();
+        return result;
+    }
+#else
+    in.setFileName(file);
+    if (!QFileInfo(file).isFile()) {
+        result.error = QStringLiteral("不是普通文件");
         return result;
     }
     if (!in.open(QIODevice::ReadOnly)) {
         result.error = in.errorString();
         return result;
     }
+#endif
+    if (in.size() > MAX_FILE_BYTES) {
+        result.error = QStringLiteral("文件过大 (%1 字节)").arg(in.size());
+        return result;
+    }
     QJsonParseError parse_error;
-    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &parse_error);
+    // Read up to one byte past the limit: a file that grows meanwhile is still refused.
+    const QByteArray bytes = in.read(MAX_FILE_BYTES + 1);
+    if (bytes.size() > MAX_FILE_BYTES) {
+        result.error = QStringLiteral("文件过大");
+        return result;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse_error);
     if (parse_error.error != QJsonParseError::NoError) {
         result.error = parse_error.errorString();
         return result;

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLoggingCategory>
 
 namespace {
@@ -52,6 +53,13 @@ QString fixed_pitch_family(const QString &system_choice)
     return system_choice;
 }
 
+// installed_code_family()'s answers; fonts loaded later may change them.
+QHash<QString, QString> &resolved_code_families()
+{
+    static QHash<QString, QString> resolved;
+    return resolved;
+}
+
 } // namespace
 
 const QStringList &builtin_font_families()
@@ -91,6 +99,7 @@ QStringList load_fonts_from(const QString &folder)
             qCWarning(lcFonts) << "font file rejected:" << file;
             continue;
         }
+        resolved_code_families().clear();
         for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
             if (!loaded_fonts().contains(family))
                 loaded_fonts() << family;
@@ -154,6 +163,28 @@ void install_family_substitutes()
                 QFont::insertSubstitutions(family, {target});
         }
     }
+}
+
+QString installed_code_family(const QString &family)
+{
+    if (!have_gui())
+        return family;
+    QHash<QString, QString> &resolved = resolved_code_families();
+    if (const auto it = resolved.constFind(family); it != resolved.constEnd())
+        return *it;
+    QString use = family;
+    if (!QFontDatabase::hasFamily(family)) {
+        const QStringList available = get_available_fonts();
+        if (!available.isEmpty()) {
+            use = available.constFirst();
+        } else {
+            QFont generic(QStringLiteral("monospace"));
+            generic.setStyleHint(QFont::TypeWriter);
+            use = fixed_pitch_family(QFontInfo(generic).family());
+        }
+    }
+    resolved.insert(family, use);
+    return use;
 }
 
 QStringList get_loaded_fonts()

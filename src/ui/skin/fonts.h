@@ -17,6 +17,12 @@ QStringList get_loaded_fonts();
 // system ones not yet listed.
 QStringList get_available_fonts();
 
+// The code font family to draw with when `family` is not installed here: the first shipped or
+// well-known programming family Qt knows, else the system's fixed-pitch family. An installed
+// family is answered as it is. Answers are kept per name (the font database does not change
+// while the program runs, beyond init_fonts()).
+QString installed_code_family(const QString &family);
+
 // Families the skin names that this system may lack ("Menlo", "-apple-system", ...) are given the
 // system's own monospace or sans-serif family as substitute, so a list such as
 // "Menlo, Monaco, monospace" still ends in a fixed-pitch font. Done by init_fonts(); families

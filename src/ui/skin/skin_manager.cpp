@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/platform/platform.h"
+#include "ui/skin/fonts.h"
 #include "ui/skin/theme.h"
 
 #include <QLoggingCategory>
@@ -31,11 +32,14 @@ QString first_family(const QString &family_list)
 }
 
 // The code font comes from the settings; an empty or unusable stored value falls back to the
-// token so the editor never ends up with a blank family or a zero-point font.
+// token so the editor never ends up with a blank family or a zero-point font, and a family this
+// machine lacks (the default names a macOS font) to one it has, which is what the settings
+// dialog then shows.
 QString code_family_setting()
 {
     const QString family = config().editor_font().trimmed();
-    return family.isEmpty() ? first_family(font_token(CODE_FONT).family_list) : family;
+    return installed_code_family(family.isEmpty() ? first_family(font_token(CODE_FONT).family_list)
+                                                  : family);
 }
 
 int code_size_setting()

@@ -1,12 +1,44 @@
 #include "ui/skin/styles.h"
 
+#include "ui/skin/message_icons.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
+
+// A small arrow in the given colour, drawn once per colour into a folder that lives as long as
+// the process: style sheets take images only from files.
+QString arrow_image(const QString &colour, bool up)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/arrow-%1-%2.png")
+                                             .arg(up ? QStringLiteral("up") : QStringLiteral("down"),
+                                                  colour.mid(1));
+    if (QFileInfo::exists(path))
+        return path;
+    // Drawn at twice the size it is shown, for high-density screens.
+    QImage image(18, 10, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(colour));
+    const QPolygonF down{{1, 1}, {17, 1}, {9, 9}};
+    const QPolygonF upward{{1, 9}, {17, 9}, {9, 1}};
+    painter.drawPolygon(up ? upward : down);
+    painter.end();
+    image.save(path, "PNG");
+    return path;
+}
 
 // Replaces every {token} with the token's colour, {size:name} with a size in pixels and
 // {radius:name} with a radius in pixels, so the rules below read like the style sheets they make.
@@ -75,12 +107,20 @@ QPushButton:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 
 QString get_input_style()
 {
+    // A rule for the drop-down takes the style's own arrow away, and the spin boxes' arrows are
+    // drawn in a colour that vanishes on a dark field: arrows in the theme's colour take their
+    // place.
+    const QString colour = get_color(QStringLiteral("fg_secondary"));
     return fill(QStringLiteral(
         R"(QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox { background-color: {bg_primary}; color: {fg_primary}; border: 1px solid {border}; border-radius: {radius:small}; padding: 2px 6px; min-height: {size:input_height}; }
 QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus { border-color: {border_focus}; }
 QLineEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QComboBox:disabled { background-color: {bg_secondary}; color: {fg_disabled}; }
 QComboBox::drop-down { border: none; width: 20px; }
-QComboBox QAbstractItemView { background-color: {bg_secondary}; color: {fg_primary}; selection-background-color: {bg_selected}; selection-color: {fg_selected}; border: 1px solid {border}; })"));
+QComboBox::down-arrow, QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { image: url({arrow_down}); width: 9px; height: 5px; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { image: url({arrow_up}); width: 9px; height: 5px; }
+QComboBox QAbstractItemView { background-color: {bg_secondary}; color: {fg_primary}; selection-background-color: {bg_selected}; selection-color: {fg_selected}; border: 1px solid {border}; })")
+                    .replace(QStringLiteral("{arrow_down}"), arrow_image(colour, false))
+                    .replace(QStringLiteral("{arrow_up}"), arrow_image(colour, true)));
 }
 
 QString get_scrollbar_style()
@@ -128,6 +168,13 @@ QMessageBox QPushButton:pressed { background-color: {bg_selected}; color: {fg_se
 
 void apply_messagebox_style(QMessageBox *box)
 {
-    if (box)
-        box->setStyleSheet(get_messagebox_style());
+    if (!box)
+        return;
+    box->setStyleSheet(get_messagebox_style());
+    // The texts come with names of files and of what scripts pass: never markup.
+    box->setTextFormat(Qt::PlainText);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setWordWrap(true);
+    if (box->icon() != QMessageBox::NoIcon)
+        box->setIconPixmap(message_icon(box->icon()));
 }

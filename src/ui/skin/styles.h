@@ -16,5 +16,6 @@ QString get_scrollbar_style();
 QString get_menu_style();
 QString get_splitter_style();
 QString get_messagebox_style();
-// Sets the message-box rules as the box's style sheet; a null box is ignored.
+// Sets the message-box rules as the box's style sheet, shows its texts as plain text and draws
+// its icon in the theme's colours; a null box is ignored.
 void apply_messagebox_style(QMessageBox *box);

@@ -13,13 +13,15 @@ struct ColorRow
     const char *light;
 };
 
+// The blues that carry white text (selected rows and buttons, primary buttons) are a shade
+// darker than the first design's #3574F0 and #4A8AF0, on which white read at 4.3:1 and 3.4:1.
 // clang-format off
 constexpr std::array COLOR_ROWS{
     ColorRow{"bg_primary", "#1E1E1E", "#FFFFFF"},
     ColorRow{"bg_secondary", "#2D2D2D", "#F5F5F5"},
     ColorRow{"bg_tertiary", "#3C3C3C", "#E8E8E8"},
     ColorRow{"bg_hover", "#4A4A4A", "#D0D0D0"},
-    ColorRow{"bg_selected", "#3574F0", "#2563EB"},
+    ColorRow{"bg_selected", "#2F6BE0", "#2563EB"},
     ColorRow{"bg_active", "#094771", "#CCE5FF"},
     ColorRow{"fg_primary", "#D4D4D4", "#1E1E1E"},
     ColorRow{"fg_secondary", "#AAAAAA", "#666666"},
@@ -54,9 +56,9 @@ constexpr std::array COLOR_ROWS{
     ColorRow{"log_error", "#D02020", "#D02020"},
     ColorRow{"log_debug", "#808080", "#808080"},
     ColorRow{"log_success", "#20A020", "#20A020"},
-    ColorRow{"btn_primary_bg", "#3574F0", "#3574F0"},
+    ColorRow{"btn_primary_bg", "#2F6BE0", "#2F6BE0"},
     ColorRow{"btn_primary_fg", "#FFFFFF", "#FFFFFF"},
-    ColorRow{"btn_primary_hover", "#4A8AF0", "#4A8AF0"},
+    ColorRow{"btn_primary_hover", "#2B63D1", "#2B63D1"},
     ColorRow{"btn_secondary_bg", "#3C3C3C", "#E8E8E8"},
     ColorRow{"btn_secondary_fg", "#D4D4D4", "#1E1E1E"},
     ColorRow{"btn_secondary_hover", "#4A4A4A", "#D0D0D0"},

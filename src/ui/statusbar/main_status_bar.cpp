@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 const QString CONNECTION_LABEL = QStringLiteral("StatusConnection");
@@ -18,6 +19,7 @@ MainStatusBar::MainStatusBar(QWidget *parent) : QStatusBar(parent)
     m_connection = add_label(QStringLiteral("● 未连接"), 100, true, CONNECTION_LABEL);
     m_connection->setCursor(Qt::PointingHandCursor);
     m_connection->setToolTip(QStringLiteral("点击连接设备"));
+    m_connection->installEventFilter(this);
     m_position = add_label(QStringLiteral("行 1, 列 1"), 85, true, INFO_LABEL);
     m_position->setCursor(Qt::PointingHandCursor);
     m_position->setToolTip(QStringLiteral("跳转到行 (⌘G)"));
@@ -47,6 +49,17 @@ QLabel *MainStatusBar::add_label(const QString &text, int min_width, bool separa
         addWidget(line);
     }
     return label;
+}
+
+bool MainStatusBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_connection && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        m_connection->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        Q_EMIT connection_clicked();
+        return true;
+    }
+    return QStatusBar::eventFilter(watched, event);
 }
 
 void MainStatusBar::show_message(const QString &text, int timeout_ms)

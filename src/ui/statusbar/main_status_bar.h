@@ -28,6 +28,13 @@ public:
     QLabel *encoding_label() const { return m_encoding; }
     QLabel *language_label() const { return m_language; }
 
+Q_SIGNALS:
+    // A click on the connection label (its tooltip offers to connect a device).
+    void connection_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *add_label(const QString &text, int min_width, bool separator,
                       const QString &object_name);

@@ -120,6 +120,12 @@ void EditorCommands::close_group()
     update_split_actions();
 }
 
+void EditorCommands::toggle_outline()
+{
+    if (LuaEditorWidget *page = m_panel->current_editor())
+        page->toggle_code_tree();
+}
+
 bool EditorCommands::open_script(const QString &path, int line)
 {
     if (!m_panel->open_file(path))

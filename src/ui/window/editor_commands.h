@@ -36,6 +36,8 @@ public:
     void goto_line();
     void split_right();
     void close_group();
+    // Shows or hides the current page's outline pane.
+    void toggle_outline();
 
     // Opens the script in the active group and gives its editor the keyboard focus; a line from
     // 1 puts the caret at the start of that line. False when the file cannot be opened.

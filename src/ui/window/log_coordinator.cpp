@@ -25,6 +25,8 @@ void LogCoordinator::write(int level, const QString &text)
     }
     if (m_pending.size() < MAX_PENDING_LINES)
         m_pending.append({level, text});
+    else
+        ++m_pending_dropped;
 }
 
 void LogCoordinator::set_panel(LogPanel *panel)
@@ -35,6 +37,9 @@ void LogCoordinator::set_panel(LogPanel *panel)
     for (const auto &[level, text] : std::as_const(m_pending))
         panel->log(text, log_level_name(LogLevel(level)));
     m_pending.clear();
+    if (m_pending_dropped > 0)
+        panel->log(LogPanel::dropped_note(std::exchange(m_pending_dropped, 0)),
+                   log_level_name(LogLevel::Warn));
 }
 
 LogPanel *LogCoordinator::panel() const

@@ -15,7 +15,7 @@ class LogCoordinator : public QObject
     Q_OBJECT
 
 public:
-    // Lines kept while no panel exists; later ones before it go to the console only.
+    // Lines kept while no panel exists; how many more came is said once it does.
     static constexpr int MAX_PENDING_LINES = 500;
 
     // Takes over the program's log from here on.
@@ -44,4 +44,6 @@ private:
     QPointer<LogPanel> m_panel;
     NLogServer *m_server = nullptr;
     QList<QPair<int, QString>> m_pending;
+    // Lines beyond MAX_PENDING_LINES, said once the panel exists.
+    int m_pending_dropped = 0;
 };

@@ -39,10 +39,13 @@ void NodeDebuggerCoordinator::on_built(QWidget *content)
     Q_EMIT module_built(m_module);
 }
 
-void NodeDebuggerCoordinator::insert_code(const QString &code)
+void NodeDebuggerCoordinator::insert_code(const QString &generated)
 {
-    if (code.isEmpty())
+    if (generated.isEmpty())
         return;
+    // A line of its own: what is typed next starts below it.
+    const QString code =
+        generated.endsWith(QLatin1Char('\n')) ? generated : generated + QLatin1Char('\n');
     if (LuaEditorWidget *page = m_editors ? m_editors->current_editor() : nullptr) {
         // At the caret, which then stands after the code, as after typing it.
         LuaEditor *editor = page->editor();

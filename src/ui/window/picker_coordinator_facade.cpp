@@ -11,7 +11,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -203,9 +202,7 @@ bool PickerCoordinator::show_confirm(const QString &title, const QString &text)
 std::optional<QString> PickerCoordinator::show_input(const QString &title, const QString &text,
                                                      const QString &def)
 {
-    bool ok = false;
-    const QString value = QInputDialog::getText(m_window, title, text, QLineEdit::Normal, def, &ok);
-    return ok ? std::optional<QString>(value) : std::nullopt;
+    return ask_text(m_window, title, text, def);
 }
 
 void PickerCoordinator::show_image_box(const QString &title, const QImage &image)

@@ -2,13 +2,17 @@
 
 #include "core/app_log.h"
 #include "core/config.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "network/device_client.h"
 #include "network/nlog_server.h"
+#include "network/run_watch.h"
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/panels/left_panel.h"
+#include "ui/modules/panels/log_panel.h"
 #include "ui/statusbar/main_status_bar.h"
+#include "ui/window/run_status.h"
+#include "ui/window/script_places.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +21,7 @@
 #include <QPromise>
 #include <QSaveFile>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -37,17 +42,62 @@ QString choose_with_dialog(QWidget *parent, const QString &proposed)
                                         QStringLiteral("Zendrix 加密脚本 (*.vyk);;所有文件 (*.*)"));
 }
 
+// The nLog server's two headers for that device, the non-empty ones joined by a space.
+QString header_for(const DeviceInfo &device)
+{
+    NLogServer &server = get_nlog_server();
+    QStringList parts;
+    for (const QString &header : {server.get_nlog_injection_code(device.ip, device.port),
+                                  server.get_print_injection_code(device.ip, device.port)}) {
+        if (!header.isEmpty())
+            parts << header;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 ScriptCoordinator::ScriptCoordinator(QWidget *window, MainStatusBar *status_bar,
                                      CurrentScript current, ScriptRunner &runner)
     : QObject(window), m_window(window), m_status_bar(status_bar), m_current(std::move(current)),
-      m_runner(runner), m_choose_path(choose_with_dialog)
+      m_runner(runner), m_choose_path(choose_with_dialog),
+      m_run_watch(new RunWatch(runner.client(), this)),
+      m_run_status(new RunStatus(status_bar, m_run_watch, this)), m_places(new ScriptPlaces(this))
 {
+    // A device that goes away ends the account of its run.
+    connect(&runner.client(), &DeviceClient::disconnected, m_run_status, &RunStatus::cancel);
+    // Error lines that come a little late still belong to the run; after that, an error no
+    // longer brings its view up.
+    connect(m_run_status, &RunStatus::run_over, this, [this] {
+        QTimer::singleShot(RunStatus::LATE_ERROR_MS, this, [this, run = m_run] {
+            if (run == m_run && m_log_panel)
+                m_log_panel->end_run();
+        });
+    });
+}
+
+void ScriptCoordinator::attach_log_panel(LogPanel *panel)
+{
+    if (!panel || m_log_panel == panel)
+        return;
+    m_log_panel = panel;
+    connect(panel, &LogPanel::device_line_added, m_run_status,
+            [this](int, const QString &message, const QString &level) {
+                m_run_status->device_line(message, level);
+            });
+    connect(panel, &LogPanel::location_activated, this, &ScriptCoordinator::open_error_place);
+}
+
+bool ScriptCoordinator::open_error_place(const QString &file, int line)
+{
+    return m_places->open(file, line);
 }
 
 void ScriptCoordinator::attach_left_panel(LeftPanel *panel)
 {
+    m_left_panel = panel;
+    m_places->set_panel(panel);
+    attach_log_panel(qobject_cast<LogPanel *>(panel->log_panel()));
     m_current = [panel = QPointer<LeftPanel>(panel)]() -> std::optional<Script> {
         const LuaEditorWidget *page = panel ? panel->current_editor() : nullptr;
         if (!page)
@@ -67,11 +117,12 @@ void ScriptCoordinator::connect_runner()
     m_runner_connected = true;
     // The runner reports from its workers; these land in the GUI thread.
     connect(&m_runner, &ScriptRunner::script_started, this, [this](const QString &name) {
-        m_status_bar->set_status(QStringLiteral("运行中: ") + name);
+        m_run_status->starting(name);
     });
     connect(&m_runner, &ScriptRunner::script_finished, this, &ScriptCoordinator::on_finished);
+    // The one output is a failed stop: the script may still run, worth a warning.
     connect(&m_runner, &ScriptRunner::script_output, this,
-            [](const QString &text) { app_log(LogLevel::Info, text); });
+            [](const QString &text) { app_log(LogLevel::Warn, text); });
     connect(&m_runner, &ScriptRunner::syntax_check_result, this,
             [](bool passed, const QString &message) {
                 if (passed)
@@ -84,10 +135,16 @@ void ScriptCoordinator::connect_runner()
 
 void ScriptCoordinator::on_finished(const QString &name, bool success, const QString &message)
 {
+    if (success && message == ScriptRunner::STARTED) {
+        // Nothing is logged; the status bar follows the run on the device from here.
+        m_run_status->started(name, m_device_file);
+        return;
+    }
     if (!success)
         app_log(LogLevel::Error, QStringLiteral("脚本失败: %1 - %2").arg(name, message));
-    else if (message != QStringLiteral("脚本已启动"))
+    else
         app_log(LogLevel::Info, QStringLiteral("脚本完成: %1 - %2").arg(name, message));
+    m_run_status->cancel();
     // Shown for a while only: a lasting message would cover the connection label for good.
     m_status_bar->set_status(QStringLiteral("就绪"), READY_SHOWN_MS);
 }
@@ -98,14 +155,7 @@ QString ScriptCoordinator::log_header() const
     const std::optional<DeviceInfo> device = client.device();
     if (config().log_mode() != QLatin1String("injection") || !client.is_connected() || !device)
         return QString();
-    NLogServer &server = get_nlog_server();
-    QStringList parts;
-    for (const QString &header : {server.get_nlog_injection_code(device->ip, device->port),
-                                  server.get_print_injection_code(device->ip, device->port)}) {
-        if (!header.isEmpty())
-            parts << header;
-    }
-    return parts.join(QLatin1Char(' '));
+    return header_for(*device);
 }
 
 void ScriptCoordinator::run_script(const QString &content)
@@ -117,7 +167,23 @@ void ScriptCoordinator::run_script(const QString &content)
     const std::optional<Script> page = m_current ? m_current() : std::nullopt;
     const QString name = page && !page->path.isEmpty() ? QFileInfo(page->path).fileName()
                                                         : QString();
-    m_runner.run_script(content, name, log_header());
+    if (!m_runner.is_running()) {
+        ++m_run;
+        m_device_file = name.isEmpty() ? DeviceClient::TEMP_SCRIPT_NAME : name;
+        m_places->remember(m_device_file, m_left_panel ? m_left_panel->current_editor() : nullptr);
+        if (m_log_panel)
+            m_log_panel->begin_run();
+    }
+    // The mode and the device are read now; the header, which may wait for the device, is made
+    // on the runner's worker.
+    DeviceClient &client = get_device_client();
+    const std::optional<DeviceInfo> device = client.device();
+    const bool injection = config().log_mode() == QLatin1String("injection") &&
+                           client.is_connected() && device;
+    ScriptRunner::HeaderMaker header;
+    if (injection)
+        header = [device = *device] { return header_for(device); };
+    m_runner.run_script(content, name, header);
 }
 
 std::optional<QString> ScriptCoordinator::current_text()
@@ -142,6 +208,10 @@ void ScriptCoordinator::run_current_script()
 
 void ScriptCoordinator::stop_script()
 {
+    if (!m_runner.client().is_connected()) {
+        app_log(LogLevel::Warn, QStringLiteral("未连接设备"));
+        return;
+    }
     m_runner.stop_script();
 }
 

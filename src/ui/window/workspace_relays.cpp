@@ -38,7 +38,7 @@ void WorkspaceRelays::add_workspace_folder()
 
 void WorkspaceRelays::find_in_folder(const QString &folder)
 {
-    m_sidebar->search_panel()->set_folders({folder});
+    m_sidebar->search_panel()->set_project_scope(folder);
     m_sidebar->show_search();
 }
 

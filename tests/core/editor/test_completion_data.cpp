@@ -279,11 +279,11 @@ private Q_SLOTS:
     {
         const QByteArray json = "{\"a\": {\"x\\\"y\": [1, {\"b\": \"}\"}], \"z\": 1},"
                                 " \"libs\": {\"m\": {}, \"b\\u00e9\": {\"q\": \"]\"}, \"a\": [],"
-                                " \"c\": 2}}";
+                                " \"\xe4\xb8\xad\": 3, \"c\": 2, \"m\": 1}}";
         const QJsonObject root = QJsonDocument::fromJson(json).object();
         const JsonKeyOrder order(json);
         QCOMPARE(order.keys_of(QStringLiteral("libs"), root.value("libs").toObject()),
-                 (QStringList{"m", "bé", "a", "c"}));
+                 (QStringList{"m", "bé", "a", "中", "c"}));
         QCOMPARE(order.keys_of(QStringLiteral("a"), root.value("a").toObject()),
                  (QStringList{"x\"y", "z"}));
     }

@@ -244,6 +244,9 @@ private Q_SLOTS:
                                << "Error: ";
         QTest::newRow("endless") << "function() while true do end end"
                                  << "Error: ";
+        QTest::newRow("pattern that backtracks without end")
+            << "function() return ('a'):rep(30000):find('.-.-.-.-.-.-b') end"
+            << "Error: script ran longer than 300 ms";
         QTest::newRow("memory")
             << "function() local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(100) .. i end end"
             << "Error: ";
@@ -266,8 +269,11 @@ private Q_SLOTS:
         pl.c = {7, 8};
         const QVariantMap config{{"label", "v"}, {"flag", true}, {"n", QVariantMap{{"k", 3}}}};
         const QString code = rt.call_maker(function(rt, maker), pl, config);
+        // An error names its place before the message: only the start and the reason count.
         if (expected.startsWith(QLatin1String("Error: ")))
-            QVERIFY2(code.startsWith(expected) && code.size() > expected.size(), qPrintable(code));
+            QVERIFY2(code.startsWith(QLatin1String("Error: ")) && code.size() > 7 &&
+                         code.contains(expected.mid(7)),
+                     qPrintable(code));
         else
             QCOMPARE(code, expected);
         QCOMPARE(eval(rt, "1 + 1"), QVariant(qlonglong(2)));

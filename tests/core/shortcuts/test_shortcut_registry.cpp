@@ -42,7 +42,7 @@ private Q_SLOTS:
         QTest::addColumn<ShortcutScope>("scope");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("count");
-        QTest::newRow("global") << ShortcutScope::GLOBAL << "global" << 25;
+        QTest::newRow("global") << ShortcutScope::GLOBAL << "global" << 27;
         QTest::newRow("editor") << ShortcutScope::EDITOR << "editor" << 20;
         QTest::newRow("image") << ShortcutScope::IMAGE_PANEL << "image" << 49;
         QTest::newRow("dialog") << ShortcutScope::DIALOG << "dialog" << 3;
@@ -59,10 +59,10 @@ private Q_SLOTS:
             QCOMPARE(d.scope, scope);
     }
 
-    void table_has_97_distinct_ids_with_parsable_keys()
+    void table_has_99_distinct_ids_with_parsable_keys()
     {
         const QList<ShortcutDef> defs = all_shortcuts();
-        QCOMPARE(defs.size(), 97);
+        QCOMPARE(defs.size(), 99);
         QSet<QString> ids;
         for (const ShortcutDef &d : defs) {
             QVERIFY2(!ids.contains(d.action_id), qPrintable(d.action_id));

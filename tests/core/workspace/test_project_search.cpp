@@ -13,6 +13,8 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,7 @@ struct Found
     QString text;
     int start;
     int end;
+    int text_offset;
 };
 
 struct Outcome
@@ -34,6 +37,8 @@ struct Outcome
     QList<Found> hits;
     int count = -1;
     int files = -1;
+    int binary = -1;
+    int bad_names = -1;
 };
 
 // Runs a search to its end and collects what it reported, in the order it arrived.
@@ -50,11 +55,15 @@ Outcome search(const QStringList &folders, const QString &pattern, bool case_sen
     Outcome out;
     QEventLoop loop;
     QObject::connect(&worker, &SearchWorker::result_found, &loop,
-                     [&out](const QString &p, int l, const QString &t, int s, int e) {
+                     [&out](const QString &p, int l, const QString &t, int s, int e, int o) {
                          // Nothing arrives after the finish report.
                          if (out.count < 0)
-                             out.hits.append({p, l, t, s, e});
+                             out.hits.append({p, l, t, s, e, o});
                      });
+    QObject::connect(&worker, &SearchWorker::files_skipped, &loop, [&out](int binary, int names) {
+        out.binary = binary;
+        out.bad_names = names;
+    });
     QObject::connect(&worker, &SearchWorker::search_finished, &loop, [&](int c, int f) {
         out.count = c;
         out.files = f;
@@ -76,11 +85,24 @@ QStringList scan(const QByteArray &content, const MatchOptions &options)
     std::atomic_bool stop{false};
     TextFileScanner scanner(matcher, stop);
     QStringList hits;
-    scanner.scan(path, [&hits](int line, const QString &, LineHit hit) {
-        hits << QStringLiteral("%1:%2-%3").arg(line).arg(hit.start).arg(hit.end);
+    scanner.scan(path, [&hits](int line, const QString &, LineHit hit, qsizetype offset) {
+        hits << QStringLiteral("%1:%2-%3").arg(line).arg(offset + hit.start).arg(offset + hit.end);
         return true;
     });
     return hits;
+}
+
+// A file's name with bytes that are not UTF-8, made through the system call (Qt cannot name it).
+bool make_raw_file(const QString &folder, const QByteArray &name, const QByteArray &content)
+{
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) ==
+                         ssize_t(content.size());
+    ::close(fd);
+    return written;
 }
 
 } // namespace
@@ -271,21 +293,109 @@ private Q_SLOTS:
         QCOMPARE(scan(content, {QStringLiteral("needle"), false, true, false}), expected);
     }
 
-    void overlong_line_is_cut_and_counted_once()
+    // Lines far longer than the scanner's window are searched whole: a hit anywhere in them is
+    // found, wherever the windows happen to end, and the lines after keep their numbers.
+    void overlong_lines_are_searched_whole_data()
     {
-        // One line cut while it is read, one that arrives whole in the buffer.
-        for (const qsizetype length :
-             {TextFileScanner::MAX_LINE_BYTES + 5000,
-              TextFileScanner::MAX_LINE_BYTES + 3 * TextFileScanner::BLOCK_BYTES}) {
-            QByteArray content = "foo\n";
-            content += QByteArray(length, 'a') + "foo\n";
-            content += "foo\n";
-            // The hit past the cut is not seen; the line after it keeps its number.
-            QCOMPARE(scan(content, {QStringLiteral("foo"), false, false, false}),
-                     (QStringList{"1:0-3", "3:0-3"}));
-            QCOMPARE(scan(content, {QStringLiteral("foo"), false, true, false}),
-                     (QStringList{"1:0-3", "3:0-3"}));
-        }
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<qsizetype>("at"); // where "foo" starts in the long line
+        const qsizetype window = TextFileScanner::MAX_LINE_BYTES;
+        const qsizetype block = TextFileScanner::BLOCK_BYTES;
+        QTest::newRow("past the first window") << window + 5000 << window + 100;
+        QTest::newRow("read across blocks") << window + 3 * block << window + 2 * block;
+        QTest::newRow("far on") << 5 * window << 4 * window + 12345;
+        for (qsizetype shift = -2; shift <= 2; ++shift)
+            QTest::addRow("across a window end %lld", qlonglong(shift))
+                << 3 * window << window + shift;
+        QTest::newRow("at the very end") << 3 * window << 3 * window - 3;
+    }
+
+    void overlong_lines_are_searched_whole()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(qsizetype, at);
+        QByteArray line(length, 'a');
+        line.replace(at, 3, "foo");
+        const QByteArray content = "foo\n" + line + "\nfoo\n";
+        const QStringList expected{"1:0-3", QStringLiteral("2:%1-%2").arg(at).arg(at + 3),
+                                   "3:0-3"};
+        QCOMPARE(scan(content, {QStringLiteral("foo"), false, false, false}), expected);
+        QCOMPARE(scan(content, {QStringLiteral("fo+"), false, true, false}), expected);
+    }
+
+    // Anchors keep their meaning: a window that starts or ends inside a line is not the line's
+    // start or end.
+    void anchors_hold_in_overlong_lines()
+    {
+        const qsizetype window = TextFileScanner::MAX_LINE_BYTES;
+        QByteArray line(3 * window, 'b');
+        line.replace(window - TextFileScanner::OVERLAP_BYTES, 3, "foo");
+        line.replace(2 * window - 2 * TextFileScanner::OVERLAP_BYTES, 3, "foo");
+        line.replace(window - 3, 3, "foo");
+        const QByteArray content = line + "\nbfoo\nfoob\n";
+        QCOMPARE(scan(content, {QStringLiteral("^foo"), false, true, false}), QStringList{"3:0-3"});
+        QCOMPARE(scan(content, {QStringLiteral("foo$"), false, true, false}), QStringList{"2:1-4"});
+    }
+
+    void binary_files_are_skipped_and_counted()
+    {
+        QTemporaryDir dir;
+        write_file(dir.path() + "/text.lua", "tap\n");
+        write_file(dir.path() + "/blob.lua", QByteArray("tap\n\0\x01\x02", 7));
+        // A NUL past the first block is not looked for: the file counts as text.
+        write_file(dir.path() + "/late.lua",
+                   "tap\n" + QByteArray(TextFileScanner::BLOCK_BYTES + 10, 'x') + '\0');
+        const Outcome out = search({dir.path()}, QStringLiteral("tap"));
+        QStringList files;
+        for (const Found &hit : out.hits)
+            files << QFileInfo(hit.path).fileName();
+        files.sort();
+        QCOMPARE(files, (QStringList{"late.lua", "text.lua"}));
+        QCOMPARE(out.binary, 1);
+        QCOMPARE(out.bad_names, 0);
+    }
+
+    // Names that are not UTF-8 cannot be given to any file operation by their text; they are
+    // passed over and counted, never searched under a name that reaches another file or none.
+    void names_that_are_not_utf8_are_counted()
+    {
+        QTemporaryDir dir;
+        write_file(dir.path() + "/good.lua", "tap\n");
+        QVERIFY(make_raw_file(dir.path(), "bad\xff.lua", "tap\n"));
+        QCOMPARE(::mkdir((QFile::encodeName(dir.path()) + "/dir\xfe").constData(), 0700), 0);
+        QVERIFY(make_raw_file(dir.path(), "dir\xfe/inner.lua", "tap\n"));
+        // Not a searched kind of file: no count either.
+        QVERIFY(make_raw_file(dir.path(), "pic\xff.png", "tap\n"));
+        const Outcome out = search({dir.path()}, QStringLiteral("tap"));
+        QCOMPARE(out.count, 1);
+        QVERIFY(out.hits.first().path.endsWith("/good.lua"));
+        QCOMPARE(out.bad_names, 2);
+    }
+
+    // Nested projects, and a project reached again through a link, search each file once.
+    void each_file_is_searched_once_data()
+    {
+        QTest::addColumn<QStringList>("roots"); // relative to the test folder
+        QTest::newRow("outer first") << QStringList{"outer", "outer/inner"};
+        QTest::newRow("inner first") << QStringList{"outer/inner", "outer"};
+        QTest::newRow("the same twice") << QStringList{"outer", "outer/"};
+        QTest::newRow("through a link") << QStringList{"outer", "link"};
+    }
+
+    void each_file_is_searched_once()
+    {
+        QFETCH(QStringList, roots);
+        QTemporaryDir dir;
+        write_file(dir.path() + "/outer/a.lua", "tap\n");
+        write_file(dir.path() + "/outer/inner/b.lua", "tap\ntap\n");
+        QVERIFY(QFile::link(dir.path() + "/outer/inner", dir.path() + "/link"));
+        QStringList folders;
+        for (const QString &root : roots)
+            folders << dir.path() + "/" + root;
+        const Outcome out = search(folders, QStringLiteral("tap"));
+        QCOMPARE(out.count, 3);
+        QCOMPARE(out.files, 2);
+        QCOMPARE(out.hits.size(), 3);
     }
 
     void walks_projects_and_skips_what_it_must()
@@ -365,14 +475,31 @@ private Q_SLOTS:
         QCOMPARE(out.files, 2);
     }
 
-    void long_line_text_is_capped()
+    // The text a hit carries is capped, and holds its match wherever that lies in the line.
+    void long_line_text_is_capped_around_the_match_data()
     {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("match at the start") << 0 << 50000;
+        QTest::newRow("match far on") << 50000 << 10;
+        QTest::newRow("match past the scanner's window")
+            << int(TextFileScanner::MAX_LINE_BYTES) + 7 << 5000;
+    }
+
+    void long_line_text_is_capped_around_the_match()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
         QTemporaryDir dir;
-        write_file(dir.path() + "/a.lua", QByteArray(50000, 'x') + "tap\n");
+        write_file(dir.path() + "/a.lua",
+                   QByteArray(before, 'x') + "tap" + QByteArray(after, 'y') + "\n");
         const Outcome out = search({dir.path()}, QStringLiteral("tap"));
         QCOMPARE(out.count, 1);
-        QCOMPARE(out.hits.first().text.size(), SearchWorker::MAX_LINE_TEXT);
-        QCOMPARE(out.hits.first().start, 50000);
+        const Found &hit = out.hits.first();
+        QCOMPARE(hit.text.size(), SearchWorker::MAX_LINE_TEXT);
+        QCOMPARE(hit.start, before);
+        QCOMPARE(hit.end, before + 3);
+        QCOMPARE(hit.text.mid(hit.start - hit.text_offset, 3), QStringLiteral("tap"));
     }
 
     // Catastrophic backtracking on every line (each one runs into the expression engine's match

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -130,14 +134,81 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(dir.filePath("b.lua")).size(), 0);
     }
 
-    void create_folder_makes_the_way_and_accepts_an_existing_one()
+    void create_folder_makes_one_level_and_accepts_an_existing_one()
     {
         QTemporaryDir dir;
-        QCOMPARE(file_operations::create_folder(dir.path(), "x/y"), QString());
-        QVERIFY(QFileInfo(dir.filePath("x/y")).isDir());
+        QCOMPARE(file_operations::create_folder(dir.path(), "x"), QString());
+        QVERIFY(QFileInfo(dir.filePath("x")).isDir());
         QCOMPARE(file_operations::create_folder(dir.path(), "x"), QString());
         write_file(dir.filePath("f"), "");
         QVERIFY(!file_operations::create_folder(dir.path(), "f").isEmpty());
+    }
+
+    // Names that would reach outside the folder, or name no entry, are refused by every
+    // operation with the same message, and nothing is made anywhere.
+    void hostile_names_are_refused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        const QString separator = QStringLiteral("名称不能包含路径分隔符");
+        for (const char *operation : {"file", "folder", "rename"}) {
+            const auto row = [operation](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", operation, what) << QString::fromLatin1(operation);
+            };
+            row("parent") << "../escaped.lua" << separator;
+            // Made absolute at run time, inside the test's own folder.
+            row("absolute") << "<abs>/escaped.lua" << separator;
+            row("chain") << "a/b/c" << separator;
+            row("dot") << "." << QStringLiteral("无效的名称 '.'");
+            row("dot dot") << ".." << QStringLiteral("无效的名称 '..'");
+            row("blanks") << "   " << QStringLiteral("无效的名称 '   '");
+        }
+    }
+
+    void hostile_names_are_refused()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("p");
+        write_file(folder + "/old.lua", "old");
+        name.replace("<abs>", dir.path());
+        QString answer;
+        if (operation == "file")
+            answer = file_operations::create_file(folder, name);
+        else if (operation == "folder")
+            answer = file_operations::create_folder(folder, name);
+        else
+            answer = file_operations::rename_entry(folder + "/old.lua", name);
+        QCOMPARE(answer, error);
+        QCOMPARE(read_file(folder + "/old.lua"), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("escaped.lua")));
+        QVERIFY(!QFileInfo::exists(folder + "/a"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"old.lua"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"p"});
+    }
+
+    // A pipe in the list's place would block the first open of the explorer until some other
+    // program writes to it.
+    void a_pipe_in_place_of_the_list_is_refused_at_once()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("workspaces.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        auto reading = std::async(std::launch::async, [&file] { return workspace_list::read(file); });
+        if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Releases the blocked reader so the test can end.
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY);
+            ::close(fd);
+            QFAIL("reading a pipe blocked");
+        }
+        const workspace_list::ReadResult result = reading.get();
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.paths.isEmpty());
     }
 
     void rename_stays_in_its_folder_data()

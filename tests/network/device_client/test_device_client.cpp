@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "formats/lua_syntax.h"
 #include "network/device_client.h"
+#include "network/peers/hostile_peer.h"
 #include "network/peers/http_test_peer.h"
 
 #include <QHostAddress>
@@ -148,13 +149,106 @@ private Q_SLOTS:
         DeviceClient client;
         QSignalSpy errors(&client, &DeviceClient::error_occurred);
         QVERIFY(!client.connect_to(QStringLiteral("127.0.0.1"), dropping.serverPort()));
-        // Our one retry; the HTTP stack may add one resend of its own to each.
-        QVERIFY2(dropping.accepted >= 2 && dropping.accepted <= 4,
-                 qPrintable(QString::number(dropping.accepted)));
+        // The one retry connect makes, and nothing more.
+        QCOMPARE(dropping.accepted, 2);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().first().toString(),
                  QStringLiteral("无法连接到 127.0.0.1:%1").arg(dropping.serverPort()));
         QVERIFY(!client.is_connected());
+    }
+
+    // The device reads the request whole and hangs up without a word.
+    void connect_retries_once_when_the_request_is_dropped()
+    {
+        HostilePeer peer([](HostilePeer &, QTcpSocket *socket, const QByteArray &,
+                            const QByteArray &) { HostilePeer::drop(socket); });
+        DeviceClient client;
+        QSignalSpy errors(&client, &DeviceClient::error_occurred);
+        QVERIFY(!client.connect_to(QStringLiteral("127.0.0.1"), peer.serverPort()));
+        QCOMPARE(peer.requests("/deviceid"), 2);
+        QCOMPARE(errors.size(), 1);
+    }
+
+    void a_dropped_request_goes_out_once_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("target");
+        const QString code = QStringLiteral("print(1)");
+        QTest::newRow("spawn") << Call([code](DeviceClient &c) { c.spawn_script(code); })
+                               << QByteArray("/spawn");
+        QTest::newRow("write file")
+            << Call([code](DeviceClient &c) { c._upload_script_file(code, QStringLiteral("a")); })
+            << QByteArray("/write_file");
+        QTest::newRow("stop") << Call([](DeviceClient &c) { c.stop_script(); })
+                              << QByteArray("/stopLua");
+        QTest::newRow("run: the path") << Call([](DeviceClient &c) { c.run_script("/a.lua"); })
+                                       << QByteArray("/setLuaPath");
+        QTest::newRow("encrypt") << Call([code](DeviceClient &c) { c.encrypt_script(code); })
+                                 << QByteArray("/encript");
+        QTest::newRow("screenshot") << Call([](DeviceClient &c) { c.get_screenshot(); })
+                                    << QByteArray("/snapshot");
+    }
+    void a_dropped_request_goes_out_once()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, target);
+        HostilePeer peer([](HostilePeer &, QTcpSocket *socket, const QByteArray &,
+                            const QByteArray &path) {
+            if (path == "/deviceid")
+                HostilePeer::answer(socket, 200, "SIM");
+            else
+                HostilePeer::drop(socket);
+        });
+        DeviceClient client;
+        QVERIFY(client.connect_to(QStringLiteral("127.0.0.1"), peer.serverPort()));
+        call(client);
+        QCOMPARE(peer.requests(target), 1);
+        QCOMPARE(peer.total_requests(), 2);
+    }
+
+    void endless_headers_end_the_call_and_leave_nothing_behind()
+    {
+        HostilePeer hostile([](HostilePeer &, QTcpSocket *socket, const QByteArray &,
+                               const QByteArray &path) {
+            if (path == "/deviceid")
+                HostilePeer::answer(socket, 200, "SIM");
+            else
+                HostilePeer::endless_headers(socket);
+        });
+        DeviceClient client;
+        QVERIFY(client.connect_to(QStringLiteral("127.0.0.1"), hostile.serverPort()));
+        const DeviceResponse spawned = client.spawn_script(QStringLiteral("x"));
+        QVERIFY(!spawned.success);
+        // Ended by the head's cap, not by the call's time running out.
+        QVERIFY2(spawned.error.contains(QStringLiteral("回复头")), qPrintable(spawned.error));
+        // Its connection is closed for good ...
+        QTRY_COMPARE(hostile.open_connections(), 0);
+        // ... and the next call, to a good device, is not hurt by it.
+        HttpTestPeer good;
+        good.set_reply("GET", "/deviceid", {200, "GOOD"});
+        QVERIFY(client.connect_to(QStringLiteral("127.0.0.1"), good.port()));
+        QCOMPARE(client.device()->device_id, QStringLiteral("GOOD"));
+    }
+
+    // Nothing asks for a compressed reply: one that comes anyway (a bomb here) is a failure,
+    // never a status 200 with a body.
+    void compressed_replies_fail()
+    {
+        const QByteArray bomb = gzip_of_zeros(64 * 1024 * 1024);
+        HostilePeer peer([&bomb](HostilePeer &, QTcpSocket *socket, const QByteArray &,
+                                 const QByteArray &path) {
+            if (path == "/deviceid")
+                HostilePeer::answer(socket, 200, "SIM");
+            else
+                HostilePeer::answer(socket, 200, bomb, "Content-Encoding: gzip\r\n");
+        });
+        DeviceClient client;
+        QVERIFY(client.connect_to(QStringLiteral("127.0.0.1"), peer.serverPort()));
+        const DeviceResponse spawned = client.spawn_script(QStringLiteral("x"));
+        QVERIFY(!spawned.success);
+        QVERIFY2(spawned.error.contains(QStringLiteral("gzip")), qPrintable(spawned.error));
+        QVERIFY(!client.get_screenshot());
+        QCOMPARE(client.script_running_state(), std::optional<bool>());
     }
 
     void connect_where_nothing_listens()
@@ -174,9 +268,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("error");
-        // Not HTTP at all reads as a connection that closed without an answer.
+        // An answer, though not HTTP: no retry.
         QTest::newRow("garbage") << QByteArray("\x01\x02 this is not HTTP\r\n\r\n")
-                                 << QStringLiteral("无法连接到 127.0.0.1:");
+                                 << QStringLiteral("连接失败: ");
         QTest::newRow("cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nab")
                                    << QStringLiteral("连接失败: ");
     }

@@ -235,7 +235,9 @@ private Q_SLOTS:
         QTest::newRow("stall") << "stall" << 0 << "连接超时: " << "请求超时"
                                << "无法连接到设备: 请求超时";
         QTest::newRow("status") << "status" << 503 << "" << "HTTP 503" << "请求失败";
-        QTest::newRow("garbage") << "garbage" << 0 << "无法连接到 " << "" << "无法连接到设备: ";
+        // Garbage is an answer, if a broken one: no second try, and the failure says what came.
+        QTest::newRow("garbage") << "garbage" << 0 << "连接失败: 设备的回复不是有效的 HTTP" << ""
+                                 << "无法连接到设备: ";
         QTest::newRow("close mid-reply") << "close" << 0 << "连接失败: " << "" << "无法连接到设备: ";
     }
     void faults()

@@ -179,19 +179,31 @@ private Q_SLOTS:
         QTest::newRow("no length, no body")
             << QByteArray("POST /nLog HTTP/1.0\r\n\r\nignored") << 200 << QByteArray("ok")
             << QByteArray("text/plain") << QStringList{QString()} << none;
-        QTest::newRow("stub script") << QByteArray("GET /VYKDo.lua HTTP/1.0\r\n\r\n") << 200
-                                     << QByteArray("-- VYKDo.lua\n")
-                                     << QByteArray("text/plain; charset=utf-8") << none << none;
-        QTest::newRow("other case") << post("/nlog", "x") << 404 << QByteArray() << QByteArray()
-                                    << none << none;
-        QTest::newRow("get nLog") << QByteArray("GET /nLog HTTP/1.0\r\n\r\n") << 404
-                                  << QByteArray() << QByteArray() << none << none;
-        QTest::newRow("query string") << post("/nLog?x=1", "x") << 404 << QByteArray()
-                                      << QByteArray() << none << none;
+        QTest::newRow("stub script")
+            << QByteArray("GET /VYKDo.lua HTTP/1.0\r\n\r\n") << 200 << QByteArray("-- VYKDo.lua\n")
+            << QByteArray("text/plain; charset=utf-8") << none << none;
+        QTest::newRow("other case")
+            << post("/nlog", "x") << 404 << QByteArray() << QByteArray() << none << none;
+        QTest::newRow("get nLog") << QByteArray("GET /nLog HTTP/1.0\r\n\r\n") << 404 << QByteArray()
+                                  << QByteArray() << none << none;
+        QTest::newRow("query string")
+            << post("/nLog?x=1", "x") << 404 << QByteArray() << QByteArray() << none << none;
         QTest::newRow("other method") << QByteArray("PUT /nLog HTTP/1.0\r\n\r\n") << 501
                                       << QByteArray() << QByteArray() << none << none;
-        QTest::newRow("garbage") << QByteArray("\x16\x03\x01\x02\r\n\r\n") << 400
-                                 << QByteArray() << QByteArray() << none << none;
+        QTest::newRow("garbage") << QByteArray("\x16\x03\x01\x02\r\n\r\n") << 400 << QByteArray()
+                                 << QByteArray() << none << none;
+        QTest::newRow("form post from a web page")
+            << QByteArray("POST /nLog HTTP/1.1\r\nOrigin: http://evil.example\r\n"
+                          "Content-Type: text/plain\r\nContent-Length: 4\r\n\r\nfake")
+            << 403 << QByteArray("Forbidden") << QByteArray() << none << none;
+        QTest::newRow("another site, no origin")
+            << QByteArray("POST /print HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\n"
+                          "Content-Length: 4\r\n\r\nfake")
+            << 403 << QByteArray("Forbidden") << QByteArray() << none << none;
+        QTest::newRow("the server's own origin")
+            << QByteArray("POST /nLog HTTP/1.1\r\nOrigin: http://127.0.0.1:{port}\r\n"
+                          "Content-Length: 4\r\n\r\nmine")
+            << 200 << QByteArray("ok") << QByteArray() << QStringList{"mine"} << none;
     }
     void protocol()
     {
@@ -205,6 +217,11 @@ private Q_SLOTS:
         QSignalSpy print_spy(m_server.get(), &NLogServer::print_received);
         if (request.startsWith("\x16"))
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("status 400")));
+        if (QTest::currentDataTag() == QByteArray("form post from a web page") ||
+            QTest::currentDataTag() == QByteArray("another site, no origin"))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("refused a browser's request")));
+        request.replace("{port}", QByteArray::number(m_server->port()));
         const raw_http::Exchange reply = raw_http::exchange(m_server->port(), request);
         QTEST(status_of(reply.received), "status");
         QVERIFY(reply.closed_by_server);
@@ -239,7 +256,8 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const raw_http::Exchange reply = raw_http::exchange(m_server->port(), post("/nLog", "next"));
+        const raw_http::Exchange reply =
+            raw_http::exchange(m_server->port(), post("/nLog", "next"));
         QCOMPARE(status_of(reply.received), 200);
         QVERIFY(clock.elapsed() < 1500);
         QTRY_COMPARE(logs.size(), 1);
@@ -249,6 +267,35 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(silent.state() == QAbstractSocket::UnconnectedState, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(half.state() == QAbstractSocket::UnconnectedState, 5000);
         QCOMPARE(logs.size(), 1);
+    }
+
+    // Idle sockets beyond the table's size take the places of the oldest idle ones; every good
+    // post still gets in.
+    void idle_sockets_never_lock_posts_out()
+    {
+        start_server();
+        QSignalSpy logs(m_server.get(), &NLogServer::log_received);
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        const auto open_idle = [&] {
+            for (int i = 0; i < 40; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->connectToHost(QHostAddress(QHostAddress::LocalHost),
+                                      quint16(m_server->port()));
+                QVERIFY(socket->waitForConnected(2000));
+                idle.push_back(std::move(socket));
+            }
+        };
+        for (int round = 0; round < 16; ++round) {
+            // New idle sockets before every post, as a host that keeps renewing them would.
+            if (round % 4 == 0)
+                open_idle();
+            const raw_http::Exchange reply =
+                raw_http::exchange(m_server->port(), post("/nLog", QByteArray::number(round)));
+            QCOMPARE(status_of(reply.received), 200);
+        }
+        QTRY_COMPARE(logs.size(), 16);
+        for (int round = 0; round < 16; ++round)
+            QCOMPARE(logs.at(round).first().toString(), QString::number(round));
     }
 
     void a_huge_body_is_refused_and_serving_goes_on()
@@ -282,10 +329,12 @@ private Q_SLOTS:
 
         const quint16 closed_port = device.serverPort();
         device.close();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no route to device")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("no route to device")));
         QVERIFY(server.get_nlog_injection_code(QStringLiteral("127.0.0.1"), closed_port).isEmpty());
         server.stop();
-        QVERIFY(server.get_print_injection_code(QStringLiteral("127.0.0.1"), closed_port).isEmpty());
+        QVERIFY(
+            server.get_print_injection_code(QStringLiteral("127.0.0.1"), closed_port).isEmpty());
     }
 };
 

@@ -330,6 +330,24 @@ private Q_SLOTS:
             QVERIFY(m_device->wait_until_idle());
         }
     }
+
+    // What an action did, or what the device answered when it refused, in words for the page.
+    void actions_report_what_they_did()
+    {
+        start_device();
+        NodeDeviceLink link;
+        QSignalSpy reported(&link, &NodeDeviceLink::action_reported);
+        QVERIFY(link.act(node_code::BACK_CHUNK, QStringLiteral("返回")));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, 30000);
+        QCOMPARE(reported.last(), (QVariantList{QStringLiteral("返回"), true}));
+        QVERIFY(m_device->wait_until_idle());
+
+        QVERIFY(m_device->set_fault(QStringLiteral("status"), 0, 503));
+        QVERIFY(link.act(node_code::HOME_CHUNK, QStringLiteral("主页")));
+        QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 2, 30000);
+        QCOMPARE(reported.last(), (QVariantList{QStringLiteral("主页 失败: HTTP 503"), false}));
+        QVERIFY(m_device->reset());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNodeBridge)

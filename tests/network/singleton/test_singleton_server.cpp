@@ -138,6 +138,19 @@ private Q_SLOTS:
             << QByteArray("POST /openFiles HTTP/1.1\r\nOrigin: http://example.invalid\r\n"
                           "Content-Length: 5\r\n\r\na.png")
             << 403 << QByteArray("Forbidden") << 0 << QStringList();
+        QTest::newRow("image from another site")
+            << QByteArray("GET /active HTTP/1.1\r\nSec-Fetch-Site: cross-site\r\n\r\n") << 403
+            << QByteArray("Forbidden") << 0 << QStringList();
+        QTest::newRow("opaque origin") << QByteArray("POST /openFiles HTTP/1.1\r\nOrigin: null\r\n"
+                                                     "Content-Length: 5\r\n\r\na.png")
+                                       << 403 << QByteArray("Forbidden") << 0 << QStringList();
+        QTest::newRow("the service's own origin")
+            << QByteArray("POST /openFiles HTTP/1.1\r\nOrigin: http://127.0.0.1:{port}\r\n"
+                          "Sec-Fetch-Site: same-origin\r\nContent-Length: 5\r\n\r\na.png")
+            << 200 << QByteArray("OK") << 0 << QStringList{"a.png"};
+        QTest::newRow("typed into the address bar")
+            << QByteArray("GET /active HTTP/1.1\r\nSec-Fetch-Site: none\r\n\r\n") << 200
+            << QByteArray("OK") << 1 << QStringList();
     }
     void protocol()
     {
@@ -147,6 +160,10 @@ private Q_SLOTS:
         QFETCH(int, activations);
         QFETCH(QStringList, files);
         QVERIFY(start_service());
+        request.replace("{port}", QByteArray::number(m_port));
+        if (status == 403)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("refused a browser's request")));
 
         const Exchange ex = raw_http::exchange(m_port, request);
         QVERIFY2(ex.closed_by_server, ex.received.constData());

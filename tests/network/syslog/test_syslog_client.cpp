@@ -51,6 +51,12 @@ public:
         for (QWebSocket *socket : std::as_const(m_clients))
             socket->sendTextMessage(text);
     }
+    // Ends every connection without a close frame, as a device that dies does.
+    void abort_all()
+    {
+        for (QWebSocket *socket : std::as_const(m_clients))
+            socket->abort();
+    }
 
     int accepted = 0;
 
@@ -218,7 +224,44 @@ private Q_SLOTS:
         QVERIFY(connected.wait(SyslogWorker::RETRY_MS + 3000));
         peer.send(QStringLiteral("after"));
         QTRY_COMPARE(got.raw, QStringList{QStringLiteral("after")});
+
+        // The next loss is told with its own reason, not the oversize one from before.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^log stream ws://\\S+: (?!Maximum framesize)")));
+        peer.abort_all();
+        QVERIFY(disconnected.wait(5000));
         client.disconnect();
+    }
+
+    // The reader fell behind: the oldest waiting messages go, the newest always stay, and the
+    // reader learns how many went, right before the first message after the gap.
+    void a_full_inbox_drops_the_oldest()
+    {
+        SyslogLink link;
+        const qsizetype quarter = SyslogLink::MAX_PENDING_CHARS / 4;
+        for (int i = 0; i < 6; ++i) {
+            QString message(quarter, QLatin1Char('x'));
+            message[0] = QChar(u'0' + i);
+            link.push(QStringList{message});
+        }
+        QStringList firsts;
+        QList<qint64> gaps;
+        qint64 dropped = 0;
+        for (QStringList batch = link.take(&dropped); !batch.isEmpty(); batch = link.take(&dropped)) {
+            firsts << batch.first().left(1);
+            gaps << dropped;
+        }
+        QCOMPARE(firsts, (QStringList{"2", "3", "4", "5"}));
+        QCOMPARE(gaps, (QList<qint64>{2, 0, 0, 0}));
+
+        // One batch too large by itself keeps its newest messages.
+        link.push(QStringList{QString(quarter * 3, QLatin1Char('a')),
+                              QString(quarter * 3, QLatin1Char('b'))});
+        const QStringList kept = link.take(&dropped);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept.first().startsWith(QLatin1Char('b')));
+        QCOMPARE(dropped, 1);
     }
 
     void simulator_stream_survives_a_drop()

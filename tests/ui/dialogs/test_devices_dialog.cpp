@@ -2,6 +2,8 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "core/display_text.h"
+#include "network/device_client.h"
+#include "network/peers/hostile_peer.h"
 #include "ui/modules/dialogs/devices_dialog.h"
 #include "ui/widgets/ip_address_field.h"
 
@@ -9,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
 
@@ -73,6 +77,8 @@ class TestDevicesDialog : public QObject
 private Q_SLOTS:
     void initTestCase() { test_support::isolate(); }
     void init() { config().clear(); }
+    // A dialog that connected leaves the program's client connected.
+    void cleanup() { get_device_client().disconnect(); }
 
     void layout_and_saved_address()
     {
@@ -125,6 +131,50 @@ private Q_SLOTS:
         QCOMPARE(config().device_last_port(), QStringLiteral("46952"));
         QVERIFY(accepted.isEmpty());
         QVERIFY(accepted.wait(3000));
+    }
+
+    // The device answers the dialog's probe, then keeps the client's connect waiting: the
+    // dialog says it is busy, stays usable, and "取消" gives the connect up.
+    void a_slow_connect_can_be_cancelled()
+    {
+        HostilePeer device([](HostilePeer &peer, QTcpSocket *socket, const QByteArray &,
+                              const QByteArray &) {
+            if (peer.requests("/deviceid") == 1)
+                HostilePeer::answer(socket, 200, "SLOW-1");
+            // Later requests are read and never answered.
+        });
+        // A large font, as on a screen scaled up: the busy text still has to fit.
+        const QFont normal = QApplication::font();
+        QFont large = normal;
+        large.setPixelSize(20);
+        QApplication::setFont(large);
+        const auto restore_font = qScopeGuard([&normal] { QApplication::setFont(normal); });
+        auto dialog = make_dialog({}, true);
+        QVERIFY(wait_idle(*dialog));
+        QSignalSpy connected(dialog.get(), &DevicesDialog::device_connected);
+        dialog->address_field()->setText(QStringLiteral("127.0.0.1"));
+        dialog->port_field()->setText(QString::number(device.serverPort()));
+        QVERIFY(dialog->cancel_button()->isHidden());
+        dialog->connect_device();
+        QVERIFY(!dialog->cancel_button()->isHidden());
+        // The client's own request is waiting on the device while the dialog goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(device.requests("/deviceid"), 2, 5000);
+        QVERIFY(dialog->is_busy());
+        QCOMPARE(dialog->connect_button()->text(), QStringLiteral("正在连接设备..."));
+        // The busy text is read whole, not cut at the button's edges.
+        QVERIFY(dialog->connect_button()->sizeHint().width() <= dialog->connect_button()->width());
+        QCOMPARE(device.open_connections(), 1);
+
+        QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
+        QVERIFY(!dialog->is_busy());
+        QVERIFY(dialog->cancel_button()->isHidden());
+        QCOMPARE(dialog->connect_button()->text(), QStringLiteral("连接"));
+        QVERIFY(dialog->connect_button()->isEnabled());
+        QVERIFY(!get_device_client().is_connected());
+        QTRY_COMPARE(device.open_connections(), 0);
+        QTest::qWait(100);
+        QCOMPARE(connected.size(), 0);
+        QVERIFY(dialog->isVisible());
     }
 
     void a_device_answering_500_leaves_the_dialog_open()

@@ -1,3 +1,4 @@
+#include "common/shown_text.h"
 #include "common/test_support.h"
 #include "core/config.h"
 #include "formats/format_manager.h"
@@ -60,6 +61,28 @@ public:
     QString format_single(const PosColor &, const PosList &) const override { return {}; }
 };
 
+// One text setting whose label and description are given.
+class OneRuleFormat : public CustomFormat
+{
+public:
+    OneRuleFormat(const QString &label, const QString &description)
+        : m_label(label), m_description(description)
+    {
+        init_config();
+    }
+    QString name() const override { return NAME; }
+    QString description() const override { return NAME; }
+    QList<SettingRule> settings_rules() const override
+    {
+        return {SettingRule::make(s("word"), m_label, SettingType::STRING, s("x"), m_description)};
+    }
+    QString format_single(const PosColor &, const PosList &) const override { return {}; }
+
+private:
+    QString m_label;
+    QString m_description;
+};
+
 template <typename T> T *find(const QDialog &dialog, const QString &key)
 {
     QWidget *editor = dialog.findChild<QWidget *>(key);
@@ -106,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(count->minimum(), 1);
         QCOMPARE(count->maximum(), 20);
         QCOMPARE(count->value(), 5);
-        QCOMPARE(count->toolTip(), s("重复次数"));
+        QCOMPARE(shown_text::tooltip(count->toolTip()), s("重复次数"));
         auto *ratio = find<QDoubleSpinBox>(dialog, s("ratio"));
         QVERIFY(ratio);
         QCOMPARE(ratio->decimals(), 2);
@@ -128,6 +151,28 @@ private Q_SLOTS:
         QCOMPARE(open->minimum(), 0);
         QCOMPARE(open->maximum(), 100);
         QCOMPARE(open->singleStep(), 1);
+    }
+
+    // What a format's script writes is shown as written, never read as markup.
+    void script_texts_show_as_written_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("tags") << s("<b>宽度</b>") << s("<i>说明</i>");
+        QTest::newRow("entities") << s("a &lt; b") << s("&amp; 与 &nbsp;");
+        QTest::newRow("comparison") << s("x < y > z") << s("<img src=x>");
+    }
+
+    void script_texts_show_as_written()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        const FormatConfigDialog dialog(std::make_shared<OneRuleFormat>(label, description));
+        const auto *grid = dialog.findChild<QGridLayout *>();
+        QVERIFY(grid && grid->itemAtPosition(0, 0));
+        QCOMPARE(shown_text::label(qobject_cast<QLabel *>(grid->itemAtPosition(0, 0)->widget())),
+                 label);
+        QCOMPARE(shown_text::tooltip(find<QLineEdit>(dialog, s("word"))->toolTip()), description);
     }
 
     void slider_and_spin_box_follow_each_other()

@@ -118,6 +118,37 @@ private Q_SLOTS:
         QCOMPARE(f.next.last(), QVariantList({QStringLiteral("a+"), false, false, true}));
     }
 
+    // Whole word turned off by the regular expression box looks off, in both themes: its text
+    // in the disabled colour, unlike the same box enabled.
+    void disabled_whole_word_looks_disabled_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void disabled_whole_word_looks_disabled()
+    {
+        QFETCH(QString, theme);
+        skin_manager().set_theme(theme);
+        FindFixture f;
+        QCheckBox *word = f.check("wordCheck");
+        const auto pixels_of = [](const QImage &image, const QColor &color) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).rgb() == color.rgb();
+            return count;
+        };
+        const QColor disabled = get_qcolor(QStringLiteral("fg_disabled"));
+        const QImage on = word->grab().toImage();
+        f.check("regexCheck")->setChecked(true);
+        const QImage off = word->grab().toImage();
+        QVERIFY(on != off);
+        QCOMPARE(pixels_of(on, disabled), 0);
+        QVERIFY(pixels_of(off, disabled) > 0);
+        skin_manager().set_theme(QStringLiteral("dark"));
+    }
+
     void mode_switch_shows_and_hides_the_replace_parts()
     {
         FindFixture f(true);

@@ -1,7 +1,9 @@
 #include "common/test_support.h"
 #include "core/config.h"
 #include "ui/modules/dialogs/settings_dialog.h"
+#include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/skin/code_themes.h"
+#include "ui/skin/fonts.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QtTest>
 
 namespace {
@@ -102,6 +106,50 @@ private Q_SLOTS:
         QCOMPARE(list_names(dialog.code_theme_list()).first(), QStringLiteral("default_light"));
     }
 
+    // The font list shows the family the editor really draws with: the stored one when this
+    // machine has it, else the installed family put in its place (the default names a macOS
+    // font).
+    void shows_the_code_font_in_use_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("default") << QString();
+        QTest::newRow("missing family") << "No Such Font";
+        QTest::newRow("installed family") << "*";
+    }
+    void shows_the_code_font_in_use()
+    {
+        QFETCH(QString, stored);
+        if (stored == QLatin1String("*")) {
+            const QStringList installed = get_available_fonts();
+            if (installed.isEmpty())
+                QSKIP("no programming font installed here");
+            stored = installed.last();
+        }
+        if (!stored.isEmpty())
+            config().set_editor_font(stored);
+        SettingsDialog dialog;
+        const QString shown = dialog.font_list()->currentText();
+        QVERIFY2(QFontDatabase::hasFamily(shown), qPrintable(shown));
+        QCOMPARE(shown, get_font_family(QStringLiteral("code")));
+        QCOMPARE(QFontInfo(get_font(QStringLiteral("code"))).family(), shown);
+        if (QFontDatabase::hasFamily(stored))
+            QCOMPARE(shown, stored);
+    }
+
+    // With the stored default (a font this machine lacks), changing the size and confirming
+    // leaves the editors there are and one opened afterwards with the same font and line height.
+    void an_editor_opened_after_confirming_matches_the_others()
+    {
+        LuaEditor before;
+        SettingsDialog dialog;
+        dialog.size_field()->setValue(dialog.size_field()->value() + 5);
+        QTest::mouseClick(dialog.confirm_button(), Qt::LeftButton);
+        LuaEditor after;
+        QCOMPARE(QFontInfo(after.font()).family(), QFontInfo(before.font()).family());
+        QCOMPARE(after.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL),
+                 before.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    }
+
     void opening_and_cancelling_changes_nothing()
     {
         config().set_editor_font(QStringLiteral("No Such Font"));
@@ -140,7 +188,9 @@ private Q_SLOTS:
         QCOMPARE(config().editor_font_size(), 12);
     }
 
-    void size_and_font_apply_at_once_through_the_skin_listeners()
+    // Each step is stored at once; the window restyles once the steps settle, or when the
+    // dialog closes, never once per step.
+    void size_and_font_steps_restyle_once_they_settle()
     {
         int calls = 0;
         int seen_size = 0;
@@ -148,20 +198,91 @@ private Q_SLOTS:
             ++calls;
             seen_size = get_font(QStringLiteral("code")).pointSize();
         });
-        SettingsDialog dialog;
-        dialog.size_field()->setValue(13);
-        QCOMPARE(calls, 1);
-        QCOMPARE(seen_size, 13);
-        if (dialog.font_list()->count() > 1) {
-            const QString other = dialog.font_list()->itemText(1);
-            dialog.font_list()->setCurrentIndex(1);
+        {
+            SettingsDialog dialog;
+            for (int size = 13; size <= 16; ++size) {
+                dialog.size_field()->setValue(size);
+                config().reopen();
+                QCOMPARE(config().editor_font_size(), size);
+            }
+            QCOMPARE(calls, 0);
+            QVERIFY(dialog.restyle_pending());
+            QTRY_COMPARE(calls, 1);
+            QCOMPARE(seen_size, 16);
+            QVERIFY(!dialog.restyle_pending());
+
+            if (dialog.font_list()->count() > 1) {
+                const QString other = dialog.font_list()->itemText(1);
+                dialog.font_list()->setCurrentIndex(1);
+                QCOMPARE(get_font_family(QStringLiteral("code")), other);
+                QCOMPARE(calls, 1);
+            }
+            dialog.size_field()->setValue(17);
+            QTest::mouseClick(dialog.cancel_button(), Qt::LeftButton);
+            // Closing does not wait for the steps to settle.
             QCOMPARE(calls, 2);
-            QCOMPARE(get_font_family(QStringLiteral("code")), other);
+            QCOMPARE(seen_size, 17);
         }
-        QTest::mouseClick(dialog.cancel_button(), Qt::LeftButton);
+        QCOMPARE(calls, 2);
         skin_manager().remove_listener(this);
         config().reopen();
-        QCOMPARE(config().editor_font_size(), 13);
+        QCOMPARE(config().editor_font_size(), 17);
+    }
+
+    // The labels of the rows share one column, so the controls beside them start in one line.
+    void row_controls_line_up()
+    {
+        SettingsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QList<QWidget *> controls = {dialog.zoom_list(),
+                                           dialog.orientation_group()->button(0),
+                                           dialog.appearance_group()->button(0),
+                                           dialog.code_theme_list(),
+                                           dialog.font_list(),
+                                           dialog.size_field(),
+                                           dialog.log_mode_group()->button(0)};
+        const int left = controls.first()->mapTo(&dialog, QPoint(0, 0)).x();
+        for (QWidget *control : controls)
+            QVERIFY2(control->mapTo(&dialog, QPoint(0, 0)).x() == left,
+                     qPrintable(QStringLiteral("%1 at %2, not %3")
+                                    .arg(QString::fromLatin1(control->metaObject()->className()))
+                                    .arg(control->mapTo(&dialog, QPoint(0, 0)).x())
+                                    .arg(left)));
+    }
+
+    // The drop-downs and the size field draw their arrows: the arrow areas hold pixels of the
+    // text colour, not only the field's background.
+    void lists_and_size_field_show_their_arrows_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+
+    void lists_and_size_field_show_their_arrows()
+    {
+        QFETCH(QString, theme);
+        set_theme(theme);
+        SettingsDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QColor background = get_qcolor(QStringLiteral("bg_primary"));
+        const auto arrow_ink = [&background](QWidget *field, int from_right) {
+            const QImage image = field->grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = image.width() - int(from_right * ratio); x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (qAbs(pixel.lightness() - background.lightness()) > 60)
+                        ++ink;
+                }
+            return ink;
+        };
+        QVERIFY2(arrow_ink(dialog.zoom_list(), 20) > 4, "no arrow on the drop-down");
+        QVERIFY2(arrow_ink(dialog.size_field(), 18) > 4, "no arrows on the size field");
+        set_theme(QStringLiteral("dark"));
     }
 
     void colour_theme_applies_at_once_through_its_listeners()

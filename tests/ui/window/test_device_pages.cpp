@@ -7,6 +7,7 @@
 #include "network/device_client.h"
 #include "network/node_device_link.h"
 #include "ui/main_window.h"
+#include "ui/statusbar/main_status_bar.h"
 #include "ui/modules/color_picker/color_picker_module.h"
 #include "ui/modules/color_picker/image_panel.h"
 #include "ui/modules/lua_editor/lua_editor.h"
@@ -85,8 +86,10 @@ class TestDevicePages : public QObject
         m_window->resize(1500, 1000);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        // What the devices dialog does once the device answered it.
+        // What the devices dialog hands on once the device answered it; the client connects in
+        // the background.
         m_window->devices()->on_device_connected(m_device->address(), m_device->http_port());
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->main_status_bar()->is_connected(), 10000);
         QVERIFY(get_device_client().is_connected());
     }
 
@@ -227,16 +230,19 @@ private Q_SLOTS:
                                             {QStringLiteral("x"), 280},
                                             {QStringLiteral("y"), 500}}};
         QTRY_COMPARE_WITH_TIMEOUT(m_device->actions(), tapped, 20000);
+        // The page says what was done.
+        QTRY_COMPARE_WITH_TIMEOUT(module->status_label()->text(), QStringLiteral(" 点击 (280, 500)"),
+                                  20000);
 
-        // "生成" then "插入": the line goes in at the caret.
+        // "生成" then "插入": the line goes in at the caret, a line of its own.
         module->template_box()->setCurrentIndex(0);
         QTest::mouseClick(button_in(module, QStringLiteral("生成")), Qt::LeftButton);
         QCOMPARE(module->code_edit()->toPlainText(), QStringLiteral("node.tap(280, 500)"));
         QTest::mouseClick(button_in(module, QStringLiteral("插入")), Qt::LeftButton);
-        QCOMPARE(page->get_text(), QStringLiteral("-- start\nnode.tap(280, 500)"));
+        QCOMPARE(page->get_text(), QStringLiteral("-- start\nnode.tap(280, 500)\n"));
         int line = 0, index = 0;
         page->editor()->getCursorPosition(&line, &index);
-        QCOMPARE(QPoint(index, line), QPoint(18, 1));
+        QCOMPARE(QPoint(index, line), QPoint(0, 2));
 
         // With no editor open the code waits on the clipboard.
         page->editor()->setModified(false);
@@ -244,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->left_panel()->current_editor());
         QApplication::clipboard()->clear();
         QTest::mouseClick(button_in(module, QStringLiteral("插入")), Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("node.tap(280, 500)"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("node.tap(280, 500)\n"));
         QVERIFY(log().contains(QStringLiteral("代码已复制到剪贴板")));
     }
 

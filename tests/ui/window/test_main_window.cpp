@@ -1,3 +1,4 @@
+#include "common/shown_text.h"
 #include "common/test_support.h"
 #include "core/app_log.h"
 #include "core/config.h"
@@ -152,7 +153,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString first = write_file(dir, QStringLiteral("first.lua"), "a = 1");
-        const QString second = write_file(dir, QStringLiteral("second.lua"), "b = 2");
+        // A name that looks like markup is shown as it is, in the menu and its tooltip.
+        const QString second = write_file(dir, QStringLiteral("<b>second.lua"), "b = 2");
         MainWindow w;
         QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});
         QVERIFY(!w.recent_menu()->actions().first()->isEnabled());
@@ -160,8 +162,8 @@ private Q_SLOTS:
         QVERIFY(w.open_lua_file(first));
         QVERIFY(w.open_lua_file(second));
         QCOMPARE(menu_texts(w.recent_menu()),
-                 (QStringList{"second.lua", "first.lua", "-", "清除列表"}));
-        QCOMPARE(w.recent_menu()->actions().first()->toolTip(), second);
+                 (QStringList{"<b>second.lua", "first.lua", "-", "清除列表"}));
+        QCOMPARE(shown_text::tooltip(w.recent_menu()->actions().first()->toolTip()), second);
 
         w.recent_menu()->actions().last()->trigger();
         QCOMPARE(menu_texts(w.recent_menu()), QStringList{"(无)"});

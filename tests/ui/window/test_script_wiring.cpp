@@ -4,17 +4,21 @@
 #include "common/simulated_device.h"
 #include "common/test_support.h"
 #include "core/config.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "network/device_client.h"
 #include "network/nlog_server.h"
 #include "network/syslog_client.h"
 #include "ui/main_window.h"
 #include "ui/modules/dialogs/devices_dialog.h"
+#include "core/script_location.h"
+#include "ui/modules/lua_editor/error_line_marker.h"
 #include "ui/modules/lua_editor/lua_editor.h"
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/panels/left_panel.h"
 #include "ui/modules/panels/log_panel.h"
+#include "ui/modules/panels/log_text_view.h"
 #include "ui/modules/panels/script_toolbar.h"
+#include "ui/skin/skin_manager.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/toolbar/main_toolbar.h"
 #include "ui/widgets/ip_address_field.h"
@@ -28,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -83,6 +88,20 @@ qsizetype store_count(const LogStore &store, const QString &text)
     for (qsizetype i = 0; i < store.size(); ++i)
         count += store.at(i).message.count(text);
     return count;
+}
+
+// The colour just inside the first character of a line, as the editor paints it now.
+QColor line_start_colour(QsciScintilla *editor, int line)
+{
+    const long position = editor->positionFromLineIndex(line, 0);
+    const int x = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int y = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    return editor->viewport()->grab().toImage().pixelColor(x + 1, y + 1);
+}
+
+int redness(const QColor &colour)
+{
+    return colour.red() - (colour.green() + colour.blue()) / 2;
 }
 
 } // namespace
@@ -243,10 +262,14 @@ private Q_SLOTS:
         QCOMPARE(chunk.contains(QString::number(get_nlog_server().port())) &&
                      get_nlog_server().is_running(),
                  injection);
-        // The start was answered: nothing more is logged, the status bar is back to ready.
-        QTRY_COMPARE(status(), QStringLiteral("就绪"));
+        // The start was answered: the status bar follows the run until the device says it
+        // ended; the start itself logs nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("脚本完成: %1 (").arg(UNTITLED)),
+                                 DEVICE_WAIT_MS);
+        QVERIFY(status().endsWith(QStringLiteral(" 秒)")));
+        QVERIFY(m_messages.contains(QStringLiteral("运行中: %1 (0 秒)").arg(UNTITLED)));
         QVERIFY(!log().contains(QStringLiteral("脚本失败")));
-        QVERIFY2(!log().contains(QStringLiteral("脚本完成")), qPrintable(log()));
+        QVERIFY2(!log().contains(QStringLiteral("脚本完成: %1 - ").arg(UNTITLED)), qPrintable(log()));
         // The nLog call puts back what was printed before it without printing it again.
         QVERIFY(m_device->wait_until_idle(DEVICE_WAIT_MS));
         QTest::qWait(200);
@@ -272,6 +295,90 @@ private Q_SLOTS:
                                  DEVICE_WAIT_MS);
         QVERIFY(m_device->wait_until_idle(DEVICE_WAIT_MS));
         QCOMPARE(status(), QStringLiteral("就绪"));
+    }
+
+    // The device reports the run's error: the status bar and the log say where, the view with
+    // the error comes up, and a click on the place opens it in the editor with the line marked.
+    void an_error_of_the_run_leads_to_its_line()
+    {
+        open_connected(QStringLiteral("websocket"));
+        LuaEditorWidget *page = new_page(
+            QStringLiteral("sys.msleep(1200)\nlocal missing = nil\nmissing()\nprint('never')\n"));
+        QTest::mouseClick(script_button(*m_window, QStringLiteral("运行脚本")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("脚本出错: %1:3").arg(UNTITLED),
+                                  DEVICE_WAIT_MS);
+        QVERIFY(log().contains(QStringLiteral("脚本出错: %1:3").arg(UNTITLED)));
+        LogPanel *panel = m_window->log_panel();
+        // The error came in the hidden syslog view, which the run's first error brought up.
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_SYSLOG));
+
+        // Elsewhere in the editor first, then the click on the error's place.
+        page->editor()->setCursorPosition(0, 0);
+        const LogStore &store = panel->store(LogPanel::MODE_SYSLOG);
+        QString error_line;
+        for (qsizetype i = 0; i < store.size(); ++i) {
+            if (store.at(i).message.contains(QStringLiteral("QRVColorPicker-Temp.lua:3:")))
+                error_line = store.at(i).message;
+        }
+        QVERIFY2(!error_line.isEmpty(), qPrintable(log()));
+        QVERIFY(m_window->scripts()->open_error_place(
+            find_script_location(error_line)->file, find_script_location(error_line)->line));
+        int line = -1;
+        int column = -1;
+        page->editor()->getCursorPosition(&line, &column);
+        QCOMPARE(line, 2);
+        ErrorLineMarker *marker = ErrorLineMarker::of(page->editor());
+        QCOMPARE(marker->marked_line(), 2);
+        // The mark shows on the line the caret now sits on.
+        const QColor marked = line_start_colour(page->editor(), 2);
+        marker->clear();
+        QVERIFY2(redness(marked) > redness(line_start_colour(page->editor(), 2)) + 10,
+                 qPrintable(marked.name()));
+        marker->mark(2);
+        // An edit elsewhere moves the mark with its line; an edit of the line takes it away.
+        page->editor()->insertAt(QStringLiteral("-- top\n"), 0, 0);
+        QCOMPARE(marker->marked_line(), 3);
+        page->editor()->insertAt(QStringLiteral("x"), 3, 0);
+        QCOMPARE(marker->marked_line(), -1);
+
+        // The next run takes a mark away too.
+        QVERIFY(m_window->scripts()->open_error_place(QStringLiteral("QRVColorPicker-Temp.lua"), 1));
+        QCOMPARE(marker->marked_line(), 0);
+        page->set_text(QStringLiteral("print('again')\n"));
+        QTest::mouseClick(script_button(*m_window, QStringLiteral("运行脚本")), Qt::LeftButton);
+        QCOMPARE(marker->marked_line(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(status().startsWith(QStringLiteral("脚本完成: ")), DEVICE_WAIT_MS);
+    }
+
+    void stopping_without_a_device_says_so()
+    {
+        show_window();
+        QSignalSpy output(&get_script_runner(), &ScriptRunner::script_output);
+        QTest::keySequence(m_window.get(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+        QTRY_VERIFY(log().contains(QStringLiteral("未连接设备")));
+        QCOMPARE(output.size(), 0);
+    }
+
+    void a_refused_stop_is_a_warning()
+    {
+        open_connected(QStringLiteral("websocket"));
+        QVERIFY(m_device->set_fault(QStringLiteral("status"), 0, 500));
+        QTest::mouseClick(script_button(*m_window, QStringLiteral("停止脚本")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("停止失败: HTTP 500")), DEVICE_WAIT_MS);
+        LogTextView *view = m_window->log_panel()->text_view();
+        const QTextCursor found = view->document()->find(QStringLiteral("停止失败"));
+        QVERIFY(!found.isNull());
+        view->setTextCursor(found);
+        view->ensureCursorVisible();
+        view->viewport()->repaint();
+        QColor colour;
+        for (const QTextLayout::FormatRange &range : view->colours_at(found.position())) {
+            const int offset = found.position() - found.block().position();
+            if (offset >= range.start && offset < range.start + range.length)
+                colour = range.format.foreground().color();
+        }
+        QCOMPARE(colour, get_qcolor(QStringLiteral("log_warn")));
+        QVERIFY(m_device->reset());
     }
 
     void syntax_check_reports_in_the_log_data()

@@ -166,15 +166,59 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringLiteral("SettingsDialog"));
     }
 
-    void search_key_toggles_the_search_panel()
+    // Whatever the sidebar showed, the keys end with their panel shown and the keyboard in it;
+    // pressing again keeps it so.
+    void panel_keys_show_and_focus_their_panel_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("key");
+        for (const char *before : {"folded", "sidebar hidden", "explorer shown", "search shown",
+                                   "hidden with search shown"}) {
+            QTest::addRow("search, %s", before) << QString::fromLatin1(before) << int(Qt::Key_F);
+            QTest::addRow("explorer, %s", before) << QString::fromLatin1(before) << int(Qt::Key_E);
+        }
+    }
+
+    void panel_keys_show_and_focus_their_panel()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, key);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        sidebar()->add_workspace(project("one"));
+        if (before == "folded" || before == "sidebar hidden")
+            sidebar()->toggle_explorer();
+        if (before.contains("search shown"))
+            sidebar()->toggle_search();
+        if (before.contains("hidden")) {
+            QTest::keyClick(m_window.get(), Qt::Key_B, Qt::ControlModifier);
+            QVERIFY(!sidebar()->isVisible());
+        }
+        const bool search = key == Qt::Key_F;
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(m_window.get(), Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(sidebar()->isVisible());
+            QVERIFY(sidebar()->is_panel_visible());
+            QCOMPARE(sidebar()->current_panel(),
+                     search ? Sidebar::PANEL_SEARCH : Sidebar::PANEL_EXPLORER);
+            QWidget *focus = search ? static_cast<QWidget *>(sidebar()->search_panel()->search_field())
+                                    : sidebar()->explorer()->tree();
+            QVERIFY(focus->isVisible());
+            QTRY_COMPARE(QApplication::focusWidget(), focus);
+        }
+        // A search key keeps the folders of every project.
+        if (search)
+            QCOMPARE(sidebar()->search_panel()->folders(), QStringList{project("one")});
+    }
+
+    void settings_key_opens_the_settings()
     {
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(sidebar()->is_panel_visible());
-        QCOMPARE(sidebar()->current_panel(), Sidebar::PANEL_SEARCH);
-        QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(!sidebar()->is_panel_visible());
+        QString seen;
+        close_next_dialog(&seen);
+        QTest::keyClick(m_window.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(seen, QStringLiteral("SettingsDialog"));
     }
 
     void panels_are_built_on_first_use()

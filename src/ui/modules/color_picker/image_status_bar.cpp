@@ -7,11 +7,16 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 #include <cmath>
+
+namespace {
+
+constexpr int FIELD_SPACING = 20;
+
+} // namespace
 
 ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
 {
@@ -25,32 +30,23 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
 
     m_stack = new QStackedLayout(this);
 
-    m_wide = new QWidget(this);
-    auto *wide = new QHBoxLayout(m_wide);
-    wide->setSpacing(20);
-    m_xy = new QLabel(m_wide);
-    m_color = new QLabel(m_wide);
-    m_rgb = new QLabel(m_wide);
-    m_percent = new QLabel(m_wide);
-    m_size = new QLabel(m_wide);
-    wide->addWidget(m_xy);
-    wide->addWidget(m_color);
-    wide->addWidget(m_rgb);
-    wide->addStretch(1);
-    wide->addWidget(m_percent);
-    wide->addWidget(m_size);
-
-    m_narrow = new QWidget(this);
-    auto *narrow = new QVBoxLayout(m_narrow);
-    narrow->setSpacing(2);
-    m_n_xy = new QLabel(m_narrow);
-    m_n_color = new QLabel(m_narrow);
-    m_n_rgb = new QLabel(m_narrow);
-    m_n_size = new QLabel(m_narrow);
-    narrow->addWidget(m_n_xy);
-    narrow->addWidget(m_n_color);
-    narrow->addWidget(m_n_rgb);
-    narrow->addWidget(m_n_size);
+    m_line = new QWidget(this);
+    auto *line = new QHBoxLayout(m_line);
+    line->setContentsMargins(10, 6, 10, 6);
+    line->setSpacing(FIELD_SPACING);
+    m_xy = new QLabel(m_line);
+    m_color = new QLabel(m_line);
+    m_rgb = new QLabel(m_line);
+    m_percent = new QLabel(m_line);
+    m_size = new QLabel(m_line);
+    for (QLabel *label : {m_xy, m_color, m_rgb, m_percent, m_size})
+        label->setTextFormat(Qt::PlainText);
+    line->addWidget(m_xy);
+    line->addWidget(m_color);
+    line->addWidget(m_rgb);
+    line->addStretch(1);
+    line->addWidget(m_percent);
+    line->addWidget(m_size);
 
     m_collapsed_page = new QWidget(this);
     auto *handle = new QHBoxLayout(m_collapsed_page);
@@ -59,8 +55,7 @@ ImageStatusBar::ImageStatusBar(QWidget *parent) : ThemedWidget(parent)
     m_handle->setAlignment(Qt::AlignCenter);
     handle->addWidget(m_handle);
 
-    m_stack->addWidget(m_wide);
-    m_stack->addWidget(m_narrow);
+    m_stack->addWidget(m_line);
     m_stack->addWidget(m_collapsed_page);
     apply_child_styles();
     reset();
@@ -74,13 +69,10 @@ void ImageStatusBar::reset()
     m_scale = 1.0;
     update_info(0, 0, 0, 0, 0);
     refresh_size_labels();
-    // A bar that has shown no image names the size in its narrow line too.
-    m_n_size->setText(QStringLiteral("尺寸: -  |  缩放: 100%"));
     if (m_status_set) {
         m_status_set = false;
         m_status_error = false;
         m_size->setStyleSheet(QString());
-        m_n_size->setStyleSheet(QString());
     }
 }
 
@@ -96,11 +88,8 @@ void ImageStatusBar::update_info(int x, int y, int rgb, int width, int height)
                                  .arg((m_rgb_value >> 8) & 0xFF)
                                  .arg(m_rgb_value & 0xFF);
     m_xy->setText(xy);
-    m_n_xy->setText(xy);
     m_color->setText(colour);
-    m_n_color->setText(colour);
     m_rgb->setText(channels);
-    m_n_rgb->setText(channels);
     if (width > 0 && height > 0) {
         m_width = width;
         m_height = height;
@@ -119,35 +108,27 @@ void ImageStatusBar::refresh_size_labels()
     const double scaled = std::floor(m_scale * 100.0);
     const int p = std::isfinite(scaled) ? static_cast<int>(std::clamp(scaled, -1e9, 1e9)) : 0;
     const QString percent = QStringLiteral("%1%").arg(p);
-    if (m_width > 0) {
-        const QString size = QStringLiteral("%1 x %2").arg(m_width).arg(m_height);
-        m_size->setText(size);
-        m_n_size->setText(QStringLiteral("尺寸: %1  |  缩放: %2").arg(size, percent));
-    } else {
+    if (m_width > 0)
+        m_size->setText(QStringLiteral("%1 x %2").arg(m_width).arg(m_height));
+    else
         m_size->setText(QStringLiteral("-"));
-        m_n_size->setText(QStringLiteral("缩放: ") + percent);
-    }
     m_percent->setText(percent);
+    fit_fields();
 }
 
 void ImageStatusBar::set_status(const QString &message, bool error)
 {
     m_size->setText(message);
-    m_n_size->setText(message);
     m_status_set = true;
     m_status_error = error;
     apply_status_colour();
+    fit_fields();
 }
 
 void ImageStatusBar::set_collapsed(bool collapsed)
 {
     m_collapsed = collapsed;
     update_form();
-}
-
-bool ImageStatusBar::is_narrow() const
-{
-    return width() < MIN_WIDTH_SINGLE_ROW;
 }
 
 void ImageStatusBar::update_form()
@@ -157,10 +138,42 @@ void ImageStatusBar::update_form()
         setFixedHeight(COLLAPSED_HEIGHT);
         return;
     }
-    QWidget *page = is_narrow() ? m_narrow : m_wide;
-    page->layout()->setContentsMargins(10, 6, 10, 6);
-    m_stack->setCurrentWidget(page);
-    setFixedHeight(is_narrow() ? EXPANDED_HEIGHT_NARROW : EXPANDED_HEIGHT_WIDE);
+    m_stack->setCurrentWidget(m_line);
+    setFixedHeight(EXPANDED_HEIGHT);
+    fit_fields();
+}
+
+void ImageStatusBar::fit_fields()
+{
+    // Measured on the widest texts the pointer fields take, so that moving the pointer never
+    // makes a field come and go.
+    m_xy->ensurePolished();
+    const QFontMetrics metrics(m_xy->font());
+    const auto width_of = [&metrics](const QString &text) {
+        return metrics.horizontalAdvance(text);
+    };
+    const QMargins margins = m_line->layout()->contentsMargins();
+    int room = width() - margins.left() - margins.right();
+    room -= width_of(QStringLiteral("XY: (99999, 99999)")) + FIELD_SPACING;
+    room -= width_of(QStringLiteral("color: 0x000000"));
+    // The fields that may go, most useful first: each needs its width and a gap.
+    struct Optional
+    {
+        QLabel *label;
+        int width;
+    };
+    const Optional optional[] = {
+        {m_size, width_of(m_size->text())},
+        {m_percent, width_of(QStringLiteral("9999%"))},
+        {m_rgb, width_of(QStringLiteral("RGB: (255, 255, 255)"))},
+    };
+    for (const Optional &field : optional) {
+        const int need = field.width + FIELD_SPACING;
+        const bool fits = need <= room;
+        if (fits)
+            room -= need;
+        field.label->setVisible(fits);
+    }
 }
 
 void ImageStatusBar::mousePressEvent(QMouseEvent *event)
@@ -212,5 +225,4 @@ void ImageStatusBar::apply_status_colour()
                               .arg(get_color(m_status_error ? QStringLiteral("status_error")
                                                             : QStringLiteral("fg_primary")));
     m_size->setStyleSheet(style);
-    m_n_size->setStyleSheet(style);
 }

@@ -8,16 +8,15 @@ class QLabel;
 class QStackedLayout;
 
 // The collapsible line under the image tabs: pointer pixel, colour, image size and scale. A
-// click toggles it; below MIN_WIDTH_SINGLE_ROW it uses a narrow multi-line form.
+// click toggles it. It stays one line at every width: where the fields do not all fit, the RGB
+// triple goes first (the hexadecimal colour says the same), then the scale, then the size.
 class ImageStatusBar : public ThemedWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int MIN_WIDTH_SINGLE_ROW = 500;
     static constexpr int COLLAPSED_HEIGHT = 16;
-    static constexpr int EXPANDED_HEIGHT_WIDE = 28;
-    static constexpr int EXPANDED_HEIGHT_NARROW = 80;
+    static constexpr int EXPANDED_HEIGHT = 28;
 
     explicit ImageStatusBar(QWidget *parent = nullptr);
 
@@ -29,18 +28,13 @@ public:
 
     bool is_collapsed() const { return m_collapsed; }
     void set_collapsed(bool collapsed);
-    bool is_narrow() const;
     double scale() const { return m_scale; }
 
-    // One-line form.
     QLabel *xy_label() const { return m_xy; }
     QLabel *color_label() const { return m_color; }
     QLabel *rgb_label() const { return m_rgb; }
     QLabel *scale_label() const { return m_percent; }
     QLabel *size_label() const { return m_size; }
-    // Narrow form.
-    QLabel *narrow_xy_label() const { return m_n_xy; }
-    QLabel *narrow_size_label() const { return m_n_size; }
     QLabel *handle_label() const { return m_handle; }
 
 protected:
@@ -51,6 +45,8 @@ protected:
 private:
     void refresh_size_labels();
     void update_form();
+    // Shows the fields that fit the bar's width, in the order of their use.
+    void fit_fields();
     void apply_style();
     void apply_own_style();
     void apply_child_styles();
@@ -67,17 +63,12 @@ private:
     bool m_status_error = false;
 
     QStackedLayout *m_stack = nullptr;
-    QWidget *m_wide = nullptr;
-    QWidget *m_narrow = nullptr;
+    QWidget *m_line = nullptr;
     QWidget *m_collapsed_page = nullptr;
     QLabel *m_xy = nullptr;
     QLabel *m_color = nullptr;
     QLabel *m_rgb = nullptr;
     QLabel *m_percent = nullptr;
     QLabel *m_size = nullptr;
-    QLabel *m_n_xy = nullptr;
-    QLabel *m_n_color = nullptr;
-    QLabel *m_n_rgb = nullptr;
-    QLabel *m_n_size = nullptr;
     QLabel *m_handle = nullptr;
 };

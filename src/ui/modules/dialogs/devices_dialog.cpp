@@ -2,6 +2,7 @@
 
 #include "core/config.h"
 #include "core/display_text.h"
+#include "network/device_client.h"
 #include "network/device_finder.h"
 #include "network/device_probe.h"
 #include "network/discovery_reply.h"
@@ -123,6 +124,10 @@ void DevicesDialog::build()
     m_port->setText(QString::number(DeviceInfo::DEFAULT_PORT));
     bar->addWidget(m_port);
     bar->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setFixedSize(80, 40);
+    m_cancel->setVisible(false);
+    bar->addWidget(m_cancel);
     m_connect = new QPushButton(QStringLiteral("连接"), this);
     m_connect->setFixedSize(100, 40);
     m_connect->setDefault(true);
@@ -131,6 +136,7 @@ void DevicesDialog::build()
 
     connect(m_refresh, &QPushButton::clicked, this, &DevicesDialog::refresh);
     connect(m_connect, &QPushButton::clicked, this, &DevicesDialog::connect_device);
+    connect(m_cancel, &QPushButton::clicked, this, &DevicesDialog::cancel_connect);
     connect(m_table, &QTableWidget::itemSelectionChanged, this,
             &DevicesDialog::on_selection_changed);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row) {
@@ -235,8 +241,10 @@ void DevicesDialog::connect_device()
         return;
     }
     m_busy = true;
+    m_connecting = true;
     m_connect->setText(QStringLiteral("正在连接设备..."));
     m_connect->setEnabled(false);
+    m_cancel->setVisible(true);
     m_last_attempt = std::make_pair(ip, port);
 
     // If the dialog goes first, the watcher goes with it and the answer is simply dropped.
@@ -253,26 +261,86 @@ void DevicesDialog::connect_device()
 
 void DevicesDialog::on_connect_result(bool ok, const QString &message)
 {
-    if (!m_last_attempt)
+    if (!m_last_attempt || !m_connecting)
         return;
     const auto [ip, port] = *m_last_attempt;
-    if (ok) {
-        m_connect->setText(display_text(message, 24));
-        config().set_device_last_ip(ip);
-        config().set_device_last_port(QString::number(port));
-        Q_EMIT device_connected(ip, port);
-        QTimer::singleShot(ACCEPT_DELAY_MS, this, &QDialog::accept);
+    if (!ok) {
+        qCInfo(lcDevice).noquote() << QStringLiteral("probe of %1:%2 failed: %3")
+                                          .arg(ip)
+                                          .arg(port)
+                                          .arg(message);
+        show_connect_failure();
         return;
     }
-    qCInfo(lcDevice).noquote() << QStringLiteral("probe of %1:%2 failed: %3")
-                                      .arg(ip)
-                                      .arg(port)
-                                      .arg(message);
+    // The device answered; the client connects on its own worker, so a device slow to answer
+    // it holds nothing up and the connect can still be given up.
+    m_probed_id = message;
+    m_client_connecting = true;
+    DeviceClient &client = get_device_client();
+    connect(&client, &DeviceClient::connect_finished, this, &DevicesDialog::on_client_connected,
+            Qt::UniqueConnection);
+    DeviceInfo device;
+    device.ip = ip;
+    device.port = port;
+    client.connect_async(device);
+}
+
+void DevicesDialog::on_client_connected(bool ok)
+{
+    if (!m_client_connecting)
+        return;
+    m_client_connecting = false;
+    if (!ok) {
+        show_connect_failure();
+        return;
+    }
+    const auto [ip, port] = *m_last_attempt;
+    m_connecting = false;
+    m_cancel->setVisible(false);
+    const std::optional<DeviceInfo> device = get_device_client().device();
+    m_connect->setText(display_text(device ? device->device_id : m_probed_id, 24));
+    config().set_device_last_ip(ip);
+    config().set_device_last_port(QString::number(port));
+    Q_EMIT device_connected(ip, port);
+    QTimer::singleShot(ACCEPT_DELAY_MS, this, &QDialog::accept);
+}
+
+void DevicesDialog::show_connect_failure()
+{
+    end_connect();
     show_warning(this, QStringLiteral("连接失败"),
                  QStringLiteral("无法连接到设备 [") + m_address->text() + QLatin1Char(']'));
+}
+
+void DevicesDialog::end_connect()
+{
+    m_connecting = false;
+    m_client_connecting = false;
+    m_cancel->setVisible(false);
     m_connect->setText(QStringLiteral("连接"));
     m_connect->setEnabled(true);
     m_busy = false;
+}
+
+void DevicesDialog::cancel_connect()
+{
+    if (!is_connecting())
+        return;
+    // A probe still out is answered into nothing; the client's connect ends unapplied.
+    delete m_probe;
+    m_probe = nullptr;
+    if (m_client_connecting) {
+        m_client_connecting = false;
+        get_device_client().cancel_connect();
+    }
+    end_connect();
+}
+
+void DevicesDialog::done(int result)
+{
+    if (result != QDialog::Accepted)
+        cancel_connect();
+    ThemedDialog::done(result);
 }
 
 void DevicesDialog::on_theme_changed()
@@ -302,4 +370,11 @@ void DevicesDialog::on_theme_changed()
             .arg(get_color(QStringLiteral("btn_primary_bg")),
                  get_color(QStringLiteral("btn_primary_fg")),
                  get_color(QStringLiteral("btn_primary_hover"))));
+    // Wide enough for the busy text in the font and padding the sheets give it.
+    m_connect->ensurePolished();
+    const QString shown = m_connect->text();
+    m_connect->setText(QStringLiteral("正在连接设备..."));
+    const int busy_width = m_connect->sizeHint().width();
+    m_connect->setText(shown);
+    m_connect->setFixedSize(qMax(100, busy_width), 40);
 }

@@ -222,8 +222,14 @@ void FindReplaceDialog::on_theme_changed()
                        " border-radius: 3px; background-color: %3; }"
                        "QCheckBox::indicator:checked { background-color: %4; border-color: %4; }"
                        "QCheckBox::indicator:hover { border-color: %4; }"
+                       // Greyed out, and no accent on hover: it cannot be checked.
+                       "QCheckBox:disabled { color: %5; }"
+                       "QCheckBox::indicator:disabled, QCheckBox::indicator:disabled:hover {"
+                       " background-color: %6; border-color: %2; }"
                        "QFrame#separator { background-color: %2; }")
             .arg(get_color(QStringLiteral("fg_primary")), border,
-                 get_color(QStringLiteral("bg_primary")), accent));
+                 get_color(QStringLiteral("bg_primary")), accent,
+                 get_color(QStringLiteral("fg_disabled")),
+                 get_color(QStringLiteral("bg_tertiary"))));
     style_status();
 }

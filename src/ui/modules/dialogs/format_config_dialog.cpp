@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -229,8 +230,10 @@ void FormatConfigDialog::build()
         editor->setObjectName(rule.key);
         editor->setFixedHeight(EDITOR_HEIGHT);
         if (!rule.description.isEmpty())
-            editor->setToolTip(rule.description);
+            editor->setToolTip(Qt::convertFromPlainText(rule.description));
+        // Label and description come from the format's script: shown as written, never markup.
         auto *label = new QLabel(rule.label, form);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(QStringLiteral("settingLabel"));
         label->setFixedWidth(LABEL_WIDTH);
         const int row = int(m_rows.size());

@@ -4,6 +4,7 @@
 #include "ui/skin/skin_manager.h"
 
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,6 +37,8 @@ MessageDialog::MessageDialog(QWidget *parent, const QString &title, const QStrin
     m_icon->setAlignment(Qt::AlignTop);
     row->addWidget(m_icon);
     m_message = new QLabel(message, this);
+    // Messages carry names of files and what scripts pass, never markup.
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_message, 1);
@@ -75,9 +78,11 @@ AboutDialog::AboutDialog(QWidget *parent, const QString &app_name, const QString
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     m_title = new QLabel(app_name + QLatin1Char(' ') + version, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_title);
     m_description = new QLabel(description, this);
+    m_description->setTextFormat(Qt::PlainText);
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
     layout->addWidget(m_description);
@@ -120,6 +125,20 @@ void show_warning(QWidget *parent, const QString &title, const QString &message)
 void show_error(QWidget *parent, const QString &title, const QString &message)
 {
     run_box(parent, title, QStringLiteral("❌"), message);
+}
+
+std::optional<QString> ask_text(QWidget *parent, const QString &title, const QString &label,
+                                const QString &text)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    for (QLabel *shown : dialog.findChildren<QLabel *>())
+        shown->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 void show_about(QWidget *parent, const QString &app_name, const QString &version,

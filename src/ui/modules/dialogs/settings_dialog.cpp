@@ -17,7 +17,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,11 +50,16 @@ QButtonGroup *add_choices(QWidget *owner, QHBoxLayout *row, const QStringList &t
     return group;
 }
 
+const QString ROW_LABEL = QStringLiteral("SettingsRowLabel");
+
 QHBoxLayout *add_row(QVBoxLayout *layout, QWidget *owner, const QString &label)
 {
     auto *row = new QHBoxLayout;
-    if (!label.isEmpty())
-        row->addWidget(new QLabel(label, owner));
+    if (!label.isEmpty()) {
+        auto *text = new QLabel(label, owner);
+        text->setObjectName(ROW_LABEL);
+        row->addWidget(text);
+    }
     layout->addLayout(row);
     return row;
 }
@@ -87,8 +95,43 @@ SettingsDialog::SettingsDialog(QWidget *parent) : ThemedDialog(parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+SettingsDialog::~SettingsDialog()
+{
+    restyle_now();
+}
+
+void SettingsDialog::done(int result)
+{
+    // What was chosen shows by the time the dialog has gone.
+    restyle_now();
+    ThemedDialog::done(result);
+}
+
+bool SettingsDialog::restyle_pending() const
+{
+    return m_restyle->isActive();
+}
+
+void SettingsDialog::restyle_soon()
+{
+    m_restyle->start();
+}
+
+void SettingsDialog::restyle_now()
+{
+    if (!m_restyle->isActive())
+        return;
+    m_restyle->stop();
+    skin_manager().notify_listeners();
+}
+
 void SettingsDialog::build()
 {
+    m_restyle = new QTimer(this);
+    m_restyle->setSingleShot(true);
+    m_restyle->setInterval(RESTYLE_DELAY_MS);
+    connect(m_restyle, &QTimer::timeout, this, [] { skin_manager().notify_listeners(); });
+
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
@@ -151,6 +194,14 @@ void SettingsDialog::build()
     m_confirm->setDefault(true);
     buttons->addWidget(m_confirm);
     buttons->addWidget(m_cancel);
+
+    // One column for the labels, so the controls beside them start in one line.
+    const QList<QLabel *> labels = findChildren<QLabel *>(ROW_LABEL);
+    int label_width = 0;
+    for (const QLabel *label : labels)
+        label_width = std::max(label_width, label->sizeHint().width());
+    for (QLabel *label : labels)
+        label->setFixedWidth(label_width);
 }
 
 void SettingsDialog::load_settings()
@@ -163,10 +214,11 @@ void SettingsDialog::load_settings()
         ->setChecked(true);
     fill_code_themes();
 
-    const QString font = config().editor_font();
-    const int font_index = m_font->findText(font);
-    if (font_index >= 0)
-        m_font->setCurrentIndex(font_index);
+    // The family the editor really draws with (a stored family missing here is replaced).
+    const QString font = get_font_family(QStringLiteral("code"));
+    if (m_font->findText(font) < 0)
+        m_font->insertItem(0, font);
+    m_font->setCurrentIndex(m_font->findText(font));
     m_size->setValue(config().editor_font_size());
 
     const QString zoom = QStringLiteral("%1%").arg(qRound(config().default_zoom() * 100));
@@ -261,14 +313,14 @@ void SettingsDialog::on_font_chosen(const QString &family)
 {
     config().set_editor_font(family);
     config().save();
-    skin_manager().notify_listeners();
+    restyle_soon();
 }
 
 void SettingsDialog::on_size_changed(int size)
 {
     config().set_editor_font_size(size);
     config().save();
-    skin_manager().notify_listeners();
+    restyle_soon();
 }
 
 void SettingsDialog::confirm()

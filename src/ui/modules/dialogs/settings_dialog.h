@@ -10,9 +10,14 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 
 // Edits the stored preferences. Appearance, editor colour theme, font and size apply and are
 // stored the moment they change; the rest is stored when the dialog is confirmed.
+//
+// A font or size change restyles every widget, which takes a few hundred milliseconds with
+// editors and trees open; stepping through sizes restyles once, RESTYLE_DELAY_MS after the last
+// step (or when the dialog closes), while each step is stored at once.
 class SettingsDialog : public ThemedDialog
 {
     Q_OBJECT
@@ -21,8 +26,13 @@ public:
     static const QStringList ZOOM_CHOICES;
     // Listed when none of the programming fonts is available.
     static const QStringList FALLBACK_FONTS;
+    static constexpr int RESTYLE_DELAY_MS = 300;
 
     explicit SettingsDialog(QWidget *parent = nullptr);
+    ~SettingsDialog() override;
+
+    void done(int result) override;
+    bool restyle_pending() const;
 
     QButtonGroup *save_group() const { return m_save; }
     QLineEdit *path_field() const { return m_path; }
@@ -55,6 +65,8 @@ private:
     void on_code_theme_chosen(int index);
     void on_font_chosen(const QString &family);
     void on_size_changed(int size);
+    void restyle_soon();
+    void restyle_now();
     void confirm();
 
     QButtonGroup *m_save = nullptr;
@@ -70,4 +82,5 @@ private:
     QCheckBox *m_timestamp = nullptr;
     QPushButton *m_confirm = nullptr;
     QPushButton *m_cancel = nullptr;
+    QTimer *m_restyle = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "ui/modules/lua_editor/completion_popup.h"
 
+#include "ui/modules/lua_editor/completion_row_delegate.h"
 #include "ui/skin/skin_manager.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -35,6 +36,9 @@ CompletionPopup::CompletionPopup(QsciScintilla *editor)
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true); // hovered rows are painted as such
+    m_delegate = new CompletionRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
     m_list->installEventFilter(this);
     layout->addWidget(m_list);
     m_description->setWordWrap(true);
@@ -82,7 +86,10 @@ bool CompletionPopup::filter(const QString &prefix)
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     for (const int i : m_filtered) {
-        auto *entry = new QListWidgetItem(m_items.at(i).display_text(), m_list);
+        const CompletionItem &item = m_items.at(i);
+        auto *entry = new QListWidgetItem(item.display_text(), m_list);
+        entry->setData(CompletionRowDelegate::ICON_ROLE, item.icon());
+        entry->setData(CompletionRowDelegate::LABEL_ROLE, item.label());
         entry->setSizeHint(QSize(0, ROW_HEIGHT));
     }
     m_list->setUpdatesEnabled(true);
@@ -128,6 +135,12 @@ void CompletionPopup::place_under_prefix()
         at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
     }
     move(at);
+}
+
+QString CompletionPopup::current_name() const
+{
+    const int row = m_list->currentRow();
+    return row >= 0 && row < m_filtered.size() ? m_items.at(m_filtered.at(row)).name : QString();
 }
 
 void CompletionPopup::move_selection(int delta)
@@ -207,19 +220,22 @@ void CompletionPopup::hideEvent(QHideEvent *event)
 
 void CompletionPopup::on_theme_changed()
 {
-    const QString family = get_font_family(QStringLiteral("code"));
+    // The rows are painted by the delegate; the sheet styles the frame, the list's ground and
+    // the description.
     setStyleSheet(
         QStringLiteral(
             "QFrame#completion_popup { background: %1; border: 1px solid %2; border-radius: 4px; }"
-            "QListWidget { background: transparent; border: none; color: %3;"
-            " font-family: %4; font-size: 12px; }"
-            "QListWidget::item { padding: 4px 8px; }"
-            "QListWidget::item:hover { background: %5; }"
-            "QListWidget::item:selected { background: %6; color: %7; }"
-            "QLabel { color: %8; background: %5; padding: 4px 8px; font-size: 11px; }")
+            "QListWidget { background: transparent; border: none; }"
+            "QLabel { color: %3; background: %4; padding: 4px 8px; font-size: 11px; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border")),
-                 get_color(QStringLiteral("fg_primary")), family,
-                 get_color(QStringLiteral("bg_hover")), get_color(QStringLiteral("bg_selected")),
-                 get_color(QStringLiteral("fg_selected")),
-                 get_color(QStringLiteral("fg_secondary"))));
+                 get_color(QStringLiteral("fg_secondary")),
+                 get_color(QStringLiteral("bg_hover"))));
+    QFont font(get_font_family(QStringLiteral("code")));
+    font.setPixelSize(12);
+    m_delegate->set_font(font);
+    m_delegate->set_colors({get_qcolor(QStringLiteral("fg_primary")),
+                            get_qcolor(QStringLiteral("bg_hover")),
+                            get_qcolor(QStringLiteral("bg_selected")),
+                            get_qcolor(QStringLiteral("fg_selected"))});
+    m_list->viewport()->update();
 }

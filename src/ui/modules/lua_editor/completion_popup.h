@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class CompletionRowDelegate;
 class QLabel;
 class QListWidget;
 class QsciScintilla;
@@ -36,6 +37,8 @@ public:
     void select_current();
 
     QString prefix() const { return m_prefix; }
+    // The name of the current entry; empty without one.
+    QString current_name() const;
     QList<CompletionItem> filtered_items() const;
     int current_row() const;
     QListWidget *list() const { return m_list; }
@@ -58,6 +61,7 @@ private:
 
     QsciScintilla *m_editor;
     QListWidget *m_list;
+    CompletionRowDelegate *m_delegate = nullptr;
     QLabel *m_description;
     QList<CompletionItem> m_items;
     QList<int> m_filtered; // indices into m_items

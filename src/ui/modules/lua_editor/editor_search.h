@@ -5,9 +5,9 @@
 class QsciScintilla;
 
 // Find, replace and go-to-line on any QScintilla editor: what the window's find dialog and
-// go-to-line command run against the current editor. Regular expressions are Scintilla's own, in
-// its POSIX form (bare "(" and ")" group; "\1" in a replacement is the first group); a search never
-// recurses per character, so long lines cannot exhaust the stack.
+// go-to-line command run against the current editor. Plain text is searched by the component;
+// regular expressions by regex_search (Perl syntax, "\1" in a replacement is the first group,
+// a pattern that does not compile is reported as such).
 namespace editor_search {
 
 struct SearchQuery

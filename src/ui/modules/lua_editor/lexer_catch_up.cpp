@@ -48,9 +48,16 @@ bool LexerCatchUp::advance(int ms)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
+        // Whole lines only: the lexer takes the style before the start as its state, and a
+        // start inside a word would leave it in a state it never leaves (every later line drawn
+        // as a keyword). Its own styling starts at line starts too.
         const long styled = send(m_editor, Sci::SCI_GETENDSTYLED);
-        const long to = qMin(send(m_editor, Sci::SCI_GETLENGTH), styled + CHUNK);
-        send(m_editor, Sci::SCI_COLOURISE, styled, to);
+        const long from = send(m_editor, Sci::SCI_POSITIONFROMLINE,
+                               send(m_editor, Sci::SCI_LINEFROMPOSITION, styled));
+        const long length = send(m_editor, Sci::SCI_GETLENGTH);
+        const long last_line = send(m_editor, Sci::SCI_LINEFROMPOSITION, qMin(length, from + CHUNK));
+        const long to = qMin(length, send(m_editor, Sci::SCI_POSITIONFROMLINE, last_line + 1));
+        send(m_editor, Sci::SCI_COLOURISE, from, to > from ? to : length);
         const long reached = send(m_editor, Sci::SCI_GETENDSTYLED);
         if (reached <= styled)
             return true; // the lexer makes no progress: leave it as it is

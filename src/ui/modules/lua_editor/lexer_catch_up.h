@@ -20,7 +20,7 @@ public:
     bool advance(int ms);
 
 private:
-    // Bytes styled between two looks at the clock.
+    // Bytes styled between two looks at the clock, rounded up to whole lines.
     static constexpr long CHUNK = 32 * 1024;
 
     QsciScintilla *m_editor = nullptr;

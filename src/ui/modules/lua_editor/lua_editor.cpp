@@ -63,7 +63,7 @@ void LuaEditor::set_up_component()
 
     setMarginType(0, NumberMargin);
     setMarginLineNumbers(0, true);
-    setMarginWidth(0, QStringLiteral("00000"));
+    fit_line_number_margin();
     setFolding(BoxedTreeFoldStyle, 2);
     markerDefine(Circle, BOOKMARK_MARKER);
     setMarginMarkerMask(1, 1 << BOOKMARK_MARKER);
@@ -94,6 +94,12 @@ void LuaEditor::relay_signals()
             Q_EMIT modification_changed(modified);
     });
     connect(this, &QsciScintilla::selectionChanged, this, &LuaEditor::on_selection_changed);
+    connect(this, &QsciScintilla::linesChanged, this, &LuaEditor::fit_line_number_margin);
+    // Zooming scales the digits but not the margin.
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        m_margin_digits = 0;
+        fit_line_number_margin();
+    });
     // The highlight covers the lines on screen, so it follows the view. The component sets its
     // scroll bar with signals blocked; its update notification is what reports a scroll.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -106,7 +112,20 @@ bool LuaEditor::load_file(const QString &path)
 {
     QString text;
     QString error;
-    if (!text_file::read_text(path, &text, &error)) {
+    text_file::TextFormat format;
+    bool read = text_file::read_text(path, &text, &error, text_file::MAX_TEXT_BYTES, &format);
+    qsizetype long_line = 0;
+    const qsizetype longest = read ? text_file::longest_line(text, &long_line) : 0;
+    if (longest > MAX_LINE_LENGTH) {
+        // The component lays a line out whole on every edit and caret move in it: beyond this
+        // length each one would hold the window for longer than anyone waits for a key.
+        error = QStringLiteral("第 %1 行有 %2 个字符，一行最多 %3 个")
+                    .arg(long_line + 1)
+                    .arg(longest)
+                    .arg(MAX_LINE_LENGTH);
+        read = false;
+    }
+    if (!read) {
         m_last_error = error;
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Load file error: ") + error;
@@ -121,6 +140,7 @@ bool LuaEditor::load_file(const QString &path)
     setModified(false);
     m_loading = false;
     m_file_path = path;
+    *m_format = format;
     if (was_modified)
         Q_EMIT modification_changed(false);
     return true;
@@ -128,21 +148,33 @@ bool LuaEditor::load_file(const QString &path)
 
 bool LuaEditor::save_file(const QString &path)
 {
+    return save_file_as(path, *m_format);
+}
+
+bool LuaEditor::save_file_as(const QString &path, const text_file::TextFormat &format)
+{
     const QString target = path.isEmpty() ? m_file_path : path;
     if (target.isEmpty()) {
-        m_last_error = QStringLiteral("no file name");
+        m_last_error = QStringLiteral("没有文件名");
         return false;
     }
     QString error;
-    if (!text_file::write_text(target, text(), &error)) {
+    if (!text_file::write_text(target, text(), &error, format)) {
         m_last_error = error;
         qCWarning(lc_lua_editor).noquote()
             << QStringLiteral("[LuaEditor] Save file error: ") + error;
         return false;
     }
     m_file_path = target;
+    *m_format = format;
     setModified(false);
     return true;
+}
+
+void LuaEditor::share_format_with(const LuaEditor *other)
+{
+    if (other && other != this)
+        m_format = other->m_format;
 }
 
 void LuaEditor::focusOutEvent(QFocusEvent *e)
@@ -152,6 +184,19 @@ void LuaEditor::focusOutEvent(QFocusEvent *e)
     if (m_popup && m_popup->isVisible() && !(now && m_popup->isAncestorOf(now)))
         m_popup->hide();
     QsciScintilla::focusOutEvent(e);
+}
+
+void LuaEditor::focusInEvent(QFocusEvent *e)
+{
+    QsciScintilla::focusInEvent(e);
+    Q_EMIT focus_received();
+}
+
+void LuaEditor::mousePressEvent(QMouseEvent *e)
+{
+    // A click puts the caret somewhere the list was not made for.
+    cancel_completion();
+    QsciScintilla::mousePressEvent(e);
 }
 
 void LuaEditor::hideEvent(QHideEvent *e)

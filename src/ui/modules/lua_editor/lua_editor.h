@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editor/completion_item.h"
+#include "core/editor/text_file.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <memory>
 
 class CompletionPopup;
 class LuaLexer;
@@ -31,13 +34,23 @@ public:
     explicit LuaEditor(QWidget *parent = nullptr);
     ~LuaEditor() override;
 
-    // Replaces the text with the file's content (UTF-8, line ends made LF). On success the path
-    // becomes the file path and the modified state is cleared; on failure a console line, false,
-    // and nothing changes.
+    // Lines longer than this (in characters) are not edited here: the file is refused.
+    static constexpr qsizetype MAX_LINE_LENGTH = 128 * 1024;
+
+    // Replaces the text with the file's content (UTF-8 or GB18030, line ends made LF) and keeps
+    // the file's format for saving. On success the path becomes the file path and the modified
+    // state is cleared; on failure a console line, false, and nothing changes.
     bool load_file(const QString &path);
     // Writes the text to `path`, or to the file path when none is given (false when neither
-    // exists). On success the written path becomes the file path and the modified state clears.
+    // exists), in the format the file was read in (UTF-8 with LF for a new text). On success the
+    // written path becomes the file path and the modified state clears.
     bool save_file(const QString &path = QString());
+    // The same, in another format, which the text keeps from then on.
+    bool save_file_as(const QString &path, const text_file::TextFormat &format);
+    // How a save writes the text: encoding, byte-order mark, line ending.
+    text_file::TextFormat text_format() const { return *m_format; }
+    // A view of another editor's document saves as that one does (the format is the document's).
+    void share_format_with(const LuaEditor *other);
     // Why the last load or save failed.
     QString last_error() const { return m_last_error; }
     QString file_path() const { return m_file_path; }
@@ -83,6 +96,8 @@ Q_SIGNALS:
     void modification_changed(bool modified);
     // The save key was pressed and the window offers no save command.
     void save_requested();
+    // The text took the keyboard focus (a click into it, or a move of the focus).
+    void focus_received();
 
 protected:
     bool event(QEvent *e) override;
@@ -90,6 +105,8 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
     void hideEvent(QHideEvent *e) override;
 
 private:
@@ -105,6 +122,7 @@ private:
     void run_save_command();
     bool handle_key(QKeyEvent *e);
     bool handle_tab(QKeyEvent *e);
+    bool pairs_here(QChar opener);
     bool type_opener(QChar opener, QChar closer);
     bool step_over_closer(QChar closer);
     bool delete_pair();
@@ -115,6 +133,9 @@ private:
     void run_completion_update();
     QString current_prefix() const;
     void insert_completion(const CompletionItem &item);
+    // Hides the list and drops a pending show: the caret left the word the list is for.
+    void cancel_completion();
+    void caret_moved();
 
     // Same-word highlight and whitespace marks (lua_editor_highlight.cpp).
     void on_selection_changed();
@@ -124,6 +145,7 @@ private:
 
     // Theme steps (lua_editor_theme.cpp).
     void set_style_backgrounds();
+    void fit_line_number_margin();
     void apply_margin_and_brace_colors();
     void restyle();
 
@@ -136,6 +158,7 @@ private:
 
     QString m_file_path;
     QString m_last_error;
+    std::shared_ptr<text_file::TextFormat> m_format = std::make_shared<text_file::TextFormat>();
     LuaLexer *m_lexer = nullptr;
     QsciAPIs *m_api = nullptr;
     CompletionPopup *m_popup = nullptr;
@@ -148,8 +171,13 @@ private:
         Refilter
     };
     PendingCompletion m_pending = PendingCompletion::None;
+    // Where the caret stood after the last key that typed; a caret anywhere else was moved.
+    long m_typed_caret = -1;
+    int m_key_depth = 0; // inside keyPressEvent: caret moves there are the key's
     QColor m_whitespace_color;
     bool m_show_whitespace = false;
     bool m_loading = false;
+    static constexpr int MIN_LINE_NUMBER_DIGITS = 5;
+    int m_margin_digits = 0; // what the line-number margin is sized for; 0 when to be sized
     QString m_highlighted_word; // the word currently highlighted, empty for none
 };

@@ -4,6 +4,7 @@
 #include "core/editor/template_expansion.h"
 #include "ui/modules/lua_editor/completion_popup.h"
 #include "ui/modules/lua_editor/lua_lexer.h"
+#include "ui/modules/lua_editor/lua_text_context.h"
 
 #include <Qsci/qsciapis.h>
 
@@ -55,6 +56,23 @@ void LuaEditor::set_up_completion()
     m_completion_timer->setSingleShot(true);
     m_completion_timer->setInterval(UPDATE_DELAY_MS);
     connect(m_completion_timer, &QTimer::timeout, this, &LuaEditor::run_completion_update);
+    connect(this, &QsciScintilla::cursorPositionChanged, this, &LuaEditor::caret_moved);
+}
+
+void LuaEditor::caret_moved()
+{
+    // Typing moves the caret within the key press (or reports it later, where the key left it);
+    // any other move is a click, a jump or a command, and the list's word is no longer there.
+    if (m_key_depth == 0 && SendScintilla(SCI_GETCURRENTPOS) != m_typed_caret)
+        cancel_completion();
+}
+
+void LuaEditor::cancel_completion()
+{
+    m_completion_timer->stop();
+    m_pending = PendingCompletion::None;
+    if (m_popup && m_popup->isVisible())
+        m_popup->hide();
 }
 
 CompletionPopup *LuaEditor::completion_popup()
@@ -75,6 +93,13 @@ bool LuaEditor::completion_hook(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // The word is typed out already: the key means a new line, not a choice.
+        if (m_popup->current_name() == current_prefix()) {
+            m_popup->hide();
+            return false;
+        }
+        m_popup->select_current();
+        return true;
     case Qt::Key_Tab:
         m_popup->select_current();
         return true;
@@ -113,7 +138,9 @@ void LuaEditor::run_completion_update()
     const PendingCompletion pending = std::exchange(m_pending, PendingCompletion::None);
     const QString prefix = current_prefix();
     if (pending == PendingCompletion::Show) {
-        if (!prefix.isEmpty())
+        // Prose in comments and text in strings are not code to complete.
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        if (!prefix.isEmpty() && !lua_text_context::is_comment_or_string(this, caret - 1))
             completion_popup()->show_popup(prefix);
     } else if (pending == PendingCompletion::Refilter && m_popup && m_popup->isVisible()) {
         if (prefix.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "ui/modules/lua_editor/completion_popup.h"
 #include "ui/modules/lua_editor/lua_editor_host.h"
+#include "ui/modules/lua_editor/lua_text_context.h"
 
 #include <QKeyEvent>
 #include <QLoggingCategory>
@@ -28,6 +29,31 @@ QChar typed_char(const QKeyEvent *e)
         return {};
     const QString text = e->text();
     return text.size() == 1 ? text.at(0) : QChar();
+}
+
+// A key that types into the text (a character, or Backspace) rather than moving about.
+bool is_typing_key(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Backspace)
+        return !(e->modifiers() & COMMAND_MODIFIERS);
+    const QChar c = typed_char(e);
+    return !c.isNull() && c.isPrint();
+}
+
+// The keys the completion hook takes while the list is shown: they work the list.
+bool handled_by_list(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Escape:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -85,6 +111,9 @@ void LuaEditor::keyPressEvent(QKeyEvent *e)
         run_save_command();
         return;
     }
+    // Keys that work the list keep it; what they do to the caret is the list's business.
+    const bool list_key = m_popup && m_popup->isVisible() && handled_by_list(e);
+    ++m_key_depth;
     bool handled = false;
     try {
         handled = handle_key(e);
@@ -99,6 +128,13 @@ void LuaEditor::keyPressEvent(QKeyEvent *e)
         QsciScintilla::keyPressEvent(e);
         schedule_completion_update(e);
     }
+    --m_key_depth;
+    // Typing keeps the completion list with the word it is for; any other key (arrows, Home,
+    // a Return that broke the line) leaves that word behind.
+    if (is_typing_key(e))
+        m_typed_caret = SendScintilla(SCI_GETCURRENTPOS);
+    else if (!list_key)
+        cancel_completion();
 }
 
 // Steps 1 to 6 of the key handling; false leaves the key to the component.
@@ -115,15 +151,16 @@ bool LuaEditor::handle_key(QKeyEvent *e)
 
     const QChar typed = typed_char(e);
     if (!typed.isNull()) {
+        // A closer, quotes included, typed in front of the same character steps over it.
         for (const auto &[opener, closer] : BRACKET_PAIRS) {
-            if (typed == opener && type_opener(opener, closer)) {
+            if (typed == closer && step_over_closer(closer))
+                return true;
+        }
+        for (const auto &[opener, closer] : BRACKET_PAIRS) {
+            if (typed == opener && pairs_here(opener) && type_opener(opener, closer)) {
                 schedule_completion_update(e);
                 return true;
             }
-        }
-        for (const auto &[opener, closer] : BRACKET_PAIRS) {
-            if (typed == closer && opener != closer && step_over_closer(closer))
-                return true;
         }
     }
     if (e->key() == Qt::Key_Backspace && !(e->modifiers() & COMMAND_MODIFIERS) && delete_pair()) {
@@ -131,6 +168,30 @@ bool LuaEditor::handle_key(QKeyEvent *e)
         return true;
     }
     return false;
+}
+
+// Whether a typed opener gets its closer here. A quote does not in a comment (prose has
+// apostrophes), and a single quote does not right after a letter or digit ("don't").
+bool LuaEditor::pairs_here(QChar opener)
+{
+    if (opener != QLatin1Char('"') && opener != QLatin1Char('\''))
+        return true;
+    if (hasSelectedText())
+        return true; // wrapping a selection in quotes is asked for, wherever it is
+    const long pos = SendScintilla(SCI_GETCURRENTPOS);
+    if (lua_text_context::is_inside_comment(this, pos))
+        return false;
+    if (opener == QLatin1Char('\'') && pos > 0) {
+        int line, column;
+        getCursorPosition(&line, &column);
+        const QString before = text(line).left(column);
+        if (!before.isEmpty()) {
+            const QChar c = before.back();
+            if (c.isLetterOrNumber() || c == QLatin1Char('_'))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool LuaEditor::handle_tab(QKeyEvent *e)

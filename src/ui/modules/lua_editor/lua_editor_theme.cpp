@@ -52,7 +52,8 @@ void LuaEditor::apply_theme()
     setSelectionBackgroundColor(QColor(theme.selection));
     setMarginsFont(code_font);
     // The line-number margin follows the font's width.
-    setMarginWidth(0, QStringLiteral("00000"));
+    m_margin_digits = 0;
+    fit_line_number_margin();
     // The frame round the text (the corner between the scroll bars) takes the paper as well. A
     // palette does that; a style sheet of the editor's own would restyle it and all its children,
     // which costs more than the rest of an editor's set-up. The frame is off (NoFrame).
@@ -71,6 +72,22 @@ void LuaEditor::apply_theme()
         restyle();
         viewport()->update();
     });
+}
+
+// As wide as "00000" and a little room, and wider once the line numbers have more digits.
+void LuaEditor::fit_line_number_margin()
+{
+    int digits = 1;
+    for (int n = lines(); n >= 10; n /= 10)
+        ++digits;
+    digits = qMax(MIN_LINE_NUMBER_DIGITS, digits);
+    if (digits == m_margin_digits)
+        return;
+    m_margin_digits = digits;
+    // The component draws the number right-aligned with a little room on its right: half a digit
+    // on either side keeps the first digit from touching the edge.
+    const QByteArray zeros(digits + 1, '0');
+    setMarginWidth(0, int(SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, zeros.constData())));
 }
 
 void LuaEditor::set_style_backgrounds()
@@ -92,6 +109,11 @@ void LuaEditor::apply_margin_and_brace_colors()
     setMatchedBraceForegroundColor(get_qcolor(QStringLiteral("syntax_brace_match_fg")));
     setUnmatchedBraceBackgroundColor(get_qcolor(QStringLiteral("marker_brace_unmatch_bg")));
     setUnmatchedBraceForegroundColor(get_qcolor(QStringLiteral("marker_brace_unmatch_fg")));
+    // Call tips float over the text like the completion list, in the window's colours; they
+    // come after the style backgrounds, which would give them the paper.
+    setCallTipsBackgroundColor(get_qcolor(QStringLiteral("bg_secondary")));
+    setCallTipsForegroundColor(get_qcolor(QStringLiteral("fg_primary")));
+    setCallTipsHighlightColor(get_qcolor(QStringLiteral("syntax_keyword")));
     m_whitespace_color = get_qcolor(QStringLiteral("editor_indent_guide"));
     setIndentationGuidesBackgroundColor(m_whitespace_color);
     setIndentationGuidesForegroundColor(m_whitespace_color);

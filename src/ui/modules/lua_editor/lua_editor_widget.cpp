@@ -20,6 +20,7 @@ LuaEditorWidget::LuaEditorWidget(QWidget *parent)
 
     connect(m_editor, &LuaEditor::modification_changed, this,
             &LuaEditorWidget::modification_changed);
+    connect(m_editor, &LuaEditor::focus_received, this, &LuaEditorWidget::editor_focused);
     // The editor saves through the window's save command when it has one; otherwise it asks here.
     connect(m_editor, &LuaEditor::save_requested, this, [this] { save_file(); });
 
@@ -132,12 +133,25 @@ bool LuaEditorWidget::load_file(const QString &path)
 
 bool LuaEditorWidget::save_file(const QString &path)
 {
+    return save_to(path, std::nullopt);
+}
+
+bool LuaEditorWidget::save_file_as(const QString &path, const text_file::TextFormat &format)
+{
+    return save_to(path, format);
+}
+
+bool LuaEditorWidget::save_to(const QString &path,
+                              const std::optional<text_file::TextFormat> &format)
+{
     const QString target = path.isEmpty() ? m_file_path : path;
     if (target.isEmpty()) {
-        m_save_error = QStringLiteral("no file name");
+        m_save_error = QStringLiteral("没有文件名");
         return false;
     }
-    if (!m_editor->save_file(target)) {
+    const bool saved =
+        format ? m_editor->save_file_as(target, *format) : m_editor->save_file(target);
+    if (!saved) {
         m_save_error = m_editor->last_error();
         return false;
     }
@@ -162,6 +176,7 @@ void LuaEditorWidget::share_document_from(LuaEditorWidget *other)
     if (!other || other == this)
         return;
     m_editor->setDocument(other->get_document());
+    m_editor->share_format_with(other->editor());
     m_document_views = other->m_document_views;
     m_shared_document = true;
     m_file_path = other->file_path();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editor/text_file.h"
 #include "ui/base/filled_widget.h"
 
 #include <Qsci/qscidocument.h>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class CodeTreeWidget;
 class LuaEditor;
@@ -44,6 +46,8 @@ public:
     // stays). last_save_error() then says why.
     bool save_file(const QString &path = QString());
     QString last_save_error() const { return m_save_error; }
+    // The same, written in another encoding or with other line ends, which the text keeps.
+    bool save_file_as(const QString &path, const text_file::TextFormat &format);
 
     QString get_text() const;
     QString get_content() const { return get_text(); }
@@ -71,12 +75,15 @@ public:
 Q_SIGNALS:
     void file_path_changed(const QString &path);
     void modification_changed(bool modified);
+    // The page's text took the keyboard focus.
+    void editor_focused();
 
 private:
     void build_layout();
     void release_split_key();
     void mirror_scroll_bar();
     void goto_outline_line(int line);
+    bool save_to(const QString &path, const std::optional<text_file::TextFormat> &format);
 
     LuaEditor *m_editor = nullptr;
     CodeTreeWidget *m_code_tree = nullptr;

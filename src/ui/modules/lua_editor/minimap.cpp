@@ -88,14 +88,20 @@ void MiniMap::set_editor(QsciScintilla *editor)
     schedule_update();
 }
 
+double MiniMap::row_height() const
+{
+    return MiniMapPicture::row_height_for(m_total_lines, height());
+}
+
 double MiniMap::scale() const
 {
-    return MiniMapPicture::scale_for(m_total_lines, height());
+    return row_height() / LINE_HEIGHT;
 }
 
 void MiniMap::view_scrolled()
 {
     recompute_visible_range();
+    // A strip that scrolls with the view repaints its picture from the new top line.
     update();
     // The editor styles what it scrolls into view as it paints: those lines are read again then.
     schedule_update();
@@ -124,7 +130,7 @@ void MiniMap::run_update()
 void MiniMap::recompute_visible_range()
 {
     if (!m_editor) {
-        m_total_lines = m_first_visible = m_visible_end = 0;
+        m_total_lines = m_first_visible = m_visible_end = m_top = 0;
         return;
     }
     m_total_lines = m_editor->lines();
@@ -133,6 +139,18 @@ void MiniMap::recompute_visible_range()
     if (on_screen <= 0)
         on_screen = 30;
     m_visible_end = qMin(m_first_visible + on_screen, m_total_lines);
+
+    const int fits = MiniMapPicture::capacity(height(), row_height());
+    if (m_total_lines <= fits) {
+        m_top = 0;
+        return;
+    }
+    // The top of the document at the top of the strip, its end at the end, and in between the
+    // strip moves in step with the view.
+    const int scrollable = m_total_lines - fits;
+    const int last_first = qMax(1, m_total_lines - on_screen);
+    m_top = qBound(0, int(std::llround(double(m_first_visible) * scrollable / last_first)),
+                   scrollable);
 }
 
 QList<MiniMap::Block> MiniMap::line_blocks(int line)
@@ -172,8 +190,9 @@ void MiniMap::start_picture()
     // What is on screen is built first, so the lines in view are right in every slice.
     for (int line = m_first_visible; line < qMin(m_visible_end, m_cache.line_count()); ++line)
         m_cache.build(line);
-    m_picture.start(size(), m_cache.line_count(), QColor(code_theme_manager().background()).rgb(),
-                    style_colors(), FALLBACK_COLOR.rgb());
+    m_picture.start(size(), m_cache.line_count(), m_top,
+                    QColor(code_theme_manager().background()).rgb(), style_colors(),
+                    FALLBACK_COLOR.rgb());
     // The slices run after this paint, so the editor beside the strip is never held up by them.
     m_continue_timer.start();
 }
@@ -199,18 +218,21 @@ void MiniMap::continue_work()
 void MiniMap::paintEvent(QPaintEvent *)
 {
     recompute_visible_range();
-    if (m_picture_dirty || !m_cache.fits_editor())
+    if (m_picture_dirty || !m_cache.fits_editor() || m_picture.top() != m_top)
         start_picture();
     QPainter painter(this);
     const QImage &image = m_picture.image();
-    if (image.size() != size())
+    const double row = row_height();
+    // Until the picture from the new top line is complete, the last one is shown where its
+    // lines now stand.
+    const int shift = int(std::floor((m_picture.image_top() - m_top) * row));
+    if (image.size() != size() || shift != 0)
         painter.fillRect(rect(), QColor(code_theme_manager().background()));
-    painter.drawImage(0, 0, image);
+    painter.drawImage(0, shift, image);
 
     if (m_first_visible < m_visible_end) {
-        const double row = row_height();
-        const int y1 = int(std::floor(m_first_visible * row));
-        const int y2 = int(std::floor(m_visible_end * row));
+        const int y1 = int(std::floor((m_first_visible - m_top) * row));
+        const int y2 = int(std::floor((m_visible_end - m_top) * row));
         const int band = qMax(20, y2 - y1);
         painter.fillRect(0, y1, width(), band, QColor(128, 128, 128, 60));
         QColor edge = get_qcolor(QStringLiteral("border_focus"));
@@ -237,7 +259,7 @@ void MiniMap::go_to(int y)
     recompute_visible_range();
     if (m_total_lines <= 0)
         return;
-    const int line = qBound(0, int(std::floor(y / row_height())), m_total_lines - 1);
+    const int line = qBound(0, m_top + int(std::floor(y / row_height())), m_total_lines - 1);
     const int target = qMax(0, line - (m_visible_end - m_first_visible) / 2);
     Q_EMIT scroll_requested(target);
     Q_EMIT line_clicked(line);

@@ -15,7 +15,9 @@
 
 // The strip right of an editor that pictures the whole document: one row of blocks per line,
 // one block per run of same-styled characters in the colour the editor's lexer gives that style,
-// with a translucent band over the lines the editor shows. Pressing or dragging scrolls the
+// with a translucent band over the lines the editor shows. Lines are two pixels high, fewer when
+// they would not fit, and never less than one: a longer document is pictured from a top line
+// that follows the view, so the strip scrolls with it. Pressing or dragging scrolls the
 // editor so the pointed line comes to the middle of the view (through scroll_requested); the
 // wheel scrolls the editor.
 //
@@ -54,9 +56,12 @@ public:
     int total_lines() const { return m_total_lines; }
     int first_visible_line() const { return m_first_visible; }
     int visible_end() const { return m_visible_end; }
-    // Vertical scale of the picture at the current height: 1, or less when the lines at two
-    // pixels each would not fit.
+    // Vertical scale of the picture at the current height: 1, or less (down to 0.5, one pixel a
+    // line) when the lines at two pixels each would not fit.
     double scale() const;
+    // The document line at the top of the strip: 0 unless the document is longer than the strip
+    // holds, and then in proportion to the view's place in the document.
+    int top_line() const { return m_top; }
     // The blocks of a document line with their colours, as painted.
     QList<Block> line_blocks(int line);
     // Whether the lexer is still styling lines never shown, or a new picture is still being
@@ -87,7 +92,7 @@ private:
     void start_picture();
     void continue_work();
     std::array<QRgb, 256> style_colors() const;
-    double row_height() const { return LINE_HEIGHT * scale(); }
+    double row_height() const;
 
     QPointer<QsciScintilla> m_editor;
     QList<QMetaObject::Connection> m_connections;
@@ -98,6 +103,7 @@ private:
     int m_total_lines = 0;
     int m_first_visible = 0;
     int m_visible_end = 0;
+    int m_top = 0;
     bool m_dragging = false;
     MiniMapPicture m_picture;
     bool m_picture_dirty = true;

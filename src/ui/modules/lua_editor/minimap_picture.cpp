@@ -27,22 +27,29 @@ void fill_rows(QImage &image, int x, int y, int width, int rows, QRgb color)
 
 } // namespace
 
-double MiniMapPicture::scale_for(int lines, int height)
+double MiniMapPicture::row_height_for(int lines, int height)
 {
-    const double needed = double(lines) * LINE_HEIGHT;
-    return needed > height ? height / needed : 1.0;
+    if (lines <= 0 || double(lines) * LINE_HEIGHT <= height)
+        return LINE_HEIGHT;
+    return qMax(1.0, double(height) / lines);
 }
 
-void MiniMapPicture::start(QSize size, int lines, QRgb background,
+int MiniMapPicture::capacity(int height, double row_height)
+{
+    return qMax(0, int(std::ceil(height / row_height)));
+}
+
+void MiniMapPicture::start(QSize size, int lines, int top, QRgb background,
                            const std::array<QRgb, 256> &colors, QRgb plain)
 {
     m_back = QImage(size, QImage::Format_RGB32);
     m_back.fill(background);
     m_lines = lines;
-    m_scale = scale_for(lines, size.height());
+    m_row = row_height_for(lines, size.height());
+    m_top = qBound(0, top, qMax(0, lines - 1));
     m_colors = colors;
     m_plain = plain;
-    m_next = 0;
+    m_next = m_top;
     m_active = true;
 }
 
@@ -55,30 +62,23 @@ bool MiniMapPicture::advance(MiniMapLineCache &cache)
         m_active = false;
         return true;
     }
-    const double row = LINE_HEIGHT * m_scale;
-    const int rows = qMax(1, int(std::floor(row)));
+    const int rows = qMax(1, int(std::floor(m_row)));
     const int height = m_back.height();
     QElapsedTimer clock;
     clock.start();
     for (; m_next < m_lines; ++m_next) {
         if ((m_next & 15) == 15 && clock.elapsed() >= SLICE_MS)
             return false;
-        const int y = int(std::floor(m_next * row));
+        const int y = int(std::floor((m_next - m_top) * m_row));
         if (y >= height)
             break;
         cache.build(m_next);
-        for (const MiniMapBlock &b : cache.blocks(m_next)) {
-            int x = b.x;
-            int w = b.width;
-            if (m_scale < 1.0) {
-                x = int(std::floor(x * m_scale));
-                w = qMax(1, int(std::floor(w * m_scale)));
-            }
-            fill_rows(m_back, x, y, w, rows,
+        for (const MiniMapBlock &b : cache.blocks(m_next))
+            fill_rows(m_back, b.x, y, b.width, rows,
                       b.style == MiniMapBlock::NO_STYLE ? m_plain : m_colors[b.style & 0xFF]);
-        }
     }
     m_front.swap(m_back);
+    m_front_top = m_top;
     m_back = QImage();
     m_active = false;
     return true;

@@ -138,7 +138,7 @@ QWidget *NodeDebuggerModule::build_actions_tab()
         {QStringLiteral("最近"), node_code::RECENTS_CHUNK}};
     for (const auto &[text, chunk] : globals)
         connect(add_button(global_group, text, nullptr), &QPushButton::clicked, this,
-                [this, chunk] { send_action(chunk); });
+                [this, text, chunk] { send_action(chunk, text); });
     layout->addWidget(global_group);
 
     auto *input_group = new QGroupBox(QStringLiteral("输入"), tab);

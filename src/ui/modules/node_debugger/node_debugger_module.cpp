@@ -1,6 +1,7 @@
 #include "ui/modules/node_debugger/node_debugger_module.h"
 
 #include "core/config.h"
+#include "core/display_text.h"
 #include "core/node_tree/node_selector.h"
 #include "network/device_client.h"
 #include "network/node_device_link.h"
@@ -65,6 +66,8 @@ NodeDebuggerModule::NodeDebuggerModule(QWidget *parent) : ThemedWidget(parent)
             &NodeDebuggerModule::on_refresh_finished);
     connect(m_link, &NodeDeviceLink::action_done, this,
             [this](const QString &, bool success) { on_action_done(success); });
+    connect(m_link, &NodeDeviceLink::action_reported, this,
+            [this](const QString &text) { set_status(QLatin1Char(' ') + text); });
     connect(m_link, &NodeDeviceLink::device_named, this, &NodeDebuggerModule::on_device_named);
     m_files = new NodeSnapshotFiles(this);
     connect(m_files, &NodeSnapshotFiles::opened, this, &NodeDebuggerModule::on_snapshot_opened);
@@ -264,35 +267,41 @@ void NodeDebuggerModule::fill_properties(const NodeInfo *node)
 void NodeDebuggerModule::tap()
 {
     if (const NodeInfo *node = current_node())
-        send_action(node_code::tap_chunk(*node));
+        send_action(node_code::tap_chunk(*node), QStringLiteral("点击 (%1, %2)")
+                                                     .arg(node->centre_x())
+                                                     .arg(node->centre_y()));
 }
 
 void NodeDebuggerModule::long_tap()
 {
     if (const NodeInfo *node = current_node())
-        send_action(node_code::long_tap_chunk(*node));
+        send_action(node_code::long_tap_chunk(*node), QStringLiteral("长按 (%1, %2)")
+                                                          .arg(node->centre_x())
+                                                          .arg(node->centre_y()));
 }
 
 void NodeDebuggerModule::scroll(bool up)
 {
-    send_action(node_code::scroll_chunk(up));
+    send_action(node_code::scroll_chunk(up),
+                up ? QStringLiteral("向上滚动") : QStringLiteral("向下滚动"));
 }
 
-void NodeDebuggerModule::send_action(const QString &chunk)
+void NodeDebuggerModule::send_action(const QString &chunk, const QString &what)
 {
     if (showing_snapshot()) {
         refuse_in_snapshot();
         return;
     }
-    // Not connected: nothing is sent, and nothing is said.
-    m_link->act(chunk);
+    if (!m_link->act(chunk, what))
+        set_status(QStringLiteral(" 未连接设备"));
 }
 
 void NodeDebuggerModule::send_text()
 {
     const QString text = m_input->text();
     if (!text.isEmpty())
-        send_action(node_code::input_chunk(text));
+        send_action(node_code::input_chunk(text),
+                    QStringLiteral("输入 \"%1\"").arg(display_text(text, 40)));
 }
 
 void NodeDebuggerModule::generate_code()

@@ -60,7 +60,8 @@ public:
     void tap();
     void long_tap();
     void scroll(bool up);
-    void send_action(const QString &chunk);
+    // `what` is said in the status once the device answered ("未连接设备" without a device).
+    void send_action(const QString &chunk, const QString &what);
     void send_text();
 
     // The code tab.

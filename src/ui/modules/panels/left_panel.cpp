@@ -126,14 +126,23 @@ page_saving::Result LeftPanel::save_current_as()
     return save(current_editor(), QStringLiteral("另存为"), true);
 }
 
-page_saving::Result LeftPanel::save(LuaEditorWidget *page, const QString &title, bool always_ask)
+page_saving::Result LeftPanel::save_current_in(const text_file::TextFormat &format)
+{
+    return save(current_editor(), QStringLiteral("保存文件"), false, format);
+}
+
+page_saving::Result LeftPanel::save(LuaEditorWidget *page, const QString &title, bool always_ask,
+                                    const std::optional<text_file::TextFormat> &format)
 {
     if (!page)
         return {};
-    const page_saving::Result result =
-        page_saving::save(page, window(), title, script_file_dialogs::LUA_FILTER, always_ask);
-    if (result.outcome == page_saving::Outcome::Failed)
+    const page_saving::Result result = page_saving::save(
+        page, window(), title, script_file_dialogs::LUA_FILTER, always_ask, format);
+    if (result.outcome == page_saving::Outcome::Failed) {
         app_log(LogLevel::Error, page_saving::failure_text(result));
+        // A save the user asked for that did not happen is said where they look.
+        page_saving::show_failure(window(), result);
+    }
     update_toolbar_state();
     return result;
 }

@@ -47,6 +47,8 @@ public:
     // line in the log.
     page_saving::Result save_current();
     page_saving::Result save_current_as();
+    // Saves the current page in another encoding, which it keeps from then on.
+    page_saving::Result save_current_in(const text_file::TextFormat &format);
 
     void update_toolbar_state();
 
@@ -58,7 +60,8 @@ Q_SIGNALS:
     void file_opened(const QString &path);
 
 private:
-    page_saving::Result save(LuaEditorWidget *page, const QString &title, bool always_ask);
+    page_saving::Result save(LuaEditorWidget *page, const QString &title, bool always_ask,
+                             const std::optional<text_file::TextFormat> &format = std::nullopt);
 
     ScriptToolBar *m_toolbar = nullptr;
     QSplitter *m_splitter = nullptr;

@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "core/log_text.h"
 #include "network/device_client.h"
+#include "network/log_message.h"
 #include "network/nlog_server.h"
 #include "network/syslog_client.h"
 #include "ui/modules/panels/log_levels.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +55,7 @@ LogPanel::LogPanel(QWidget *parent, SyslogClient *stream, NLogServer *nlog_serve
     m_view = new LogTextView(this);
     column->addWidget(m_view, 1);
     connect(m_view, &LogTextView::clear_requested, this, &LogPanel::clear);
+    connect(m_view, &LogTextView::location_activated, this, &LogPanel::location_activated);
 
     feed_from_stream();
     connect(m_stream, &SyslogClient::connected, this, [this] {
@@ -91,8 +94,10 @@ QWidget *LogPanel::build_toolbar()
     m_views = new QButtonGroup(this);
     m_views->setExclusive(true);
     for (int mode = MODE_NLOG; mode <= MODE_PRINT; ++mode) {
-        QPushButton *button =
-            fixed_button(QString::fromLatin1(VIEW_NAMES[size_t(mode)]), 60, bar);
+        auto *button = new QPushButton(QString::fromLatin1(VIEW_NAMES[size_t(mode)]), bar);
+        // At least 60 wide; wider while it counts unseen lines.
+        button->setMinimumWidth(60);
+        button->setFocusPolicy(Qt::NoFocus);
         button->setObjectName(QStringLiteral("LogViewButton"));
         button->setCheckable(true);
         button->setChecked(mode == MODE_NLOG);
@@ -133,15 +138,53 @@ QWidget *LogPanel::build_toolbar()
 
 void LogPanel::feed_from_stream()
 {
+    connect(m_stream, &SyslogClient::messages_dropped, this,
+            [this](qint64 count) { m_dropped += count; });
     if (config().log_mode() == QLatin1String("injection")) {
         // The nLog and print views are fed by the nLog server through the window.
-        connect(m_stream, &SyslogClient::log_received, this,
-                [this](const QString &raw) { syslog(raw, INFO); });
+        connect(m_stream, &SyslogClient::log_received, this, &LogPanel::stream_raw);
         return;
     }
-    connect(m_stream, &SyslogClient::syslog_received, this, &LogPanel::syslog);
-    connect(m_stream, &SyslogClient::print_received, this, &LogPanel::print_log);
-    connect(m_stream, &SyslogClient::nlog_received, this, &LogPanel::nlog);
+    connect(m_stream, &SyslogClient::syslog_received, this,
+            [this](const QString &message, const QString &level) {
+                stream_entry(MODE_SYSLOG, message, level);
+            });
+    connect(m_stream, &SyslogClient::print_received, this,
+            [this](const QString &message, const QString &level) {
+                stream_entry(MODE_PRINT, message, level);
+            });
+    connect(m_stream, &SyslogClient::nlog_received, this,
+            [this](const QString &message, const QString &level) {
+                stream_entry(MODE_NLOG, message, level);
+            });
+}
+
+QString LogPanel::dropped_note(qint64 count)
+{
+    return QStringLiteral("已丢弃 %1 行日志").arg(count);
+}
+
+void LogPanel::stream_entry(int mode, const QString &message, const QString &level)
+{
+    // The gap is said where it is: before the first line that made it through.
+    if (m_dropped > 0)
+        add_prepared(mode, dropped_note(std::exchange(m_dropped, 0)), QStringLiteral("warn"));
+    add_entry(mode, message, level);
+}
+
+void LogPanel::stream_raw(const QString &raw)
+{
+    if (m_dropped > 0)
+        add_prepared(MODE_SYSLOG, dropped_note(std::exchange(m_dropped, 0)),
+                     QStringLiteral("warn"));
+    // One line, as received: no layout, no escapes; line breaks between members become spaces.
+    QString line = log_text::cap(raw);
+    for (QChar &c : line) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    add_prepared(MODE_SYSLOG, line, parse_log_message(raw).level);
 }
 
 QPushButton *LogPanel::view_button(int mode) const
@@ -164,12 +207,51 @@ QString LogPanel::now()
 
 void LogPanel::add_entry(int mode, const QString &message, const QString &level)
 {
-    LogEntry entry{now(), log_text::prepare(message), log_levels::from_name(level)};
-    if (mode == m_mode)
+    add_prepared(mode, log_text::prepare(message), level);
+}
+
+void LogPanel::add_prepared(int mode, const QString &shown, const QString &level)
+{
+    LogEntry entry{now(), shown, log_levels::from_name(level)};
+    const bool error = entry.level == log_levels::Error;
+    if (mode == m_mode) {
         m_view->append_line(entry.time, entry.message, entry.level);
-    const QString shown = entry.message;
+    } else {
+        ++m_unseen[size_t(mode)];
+        m_unseen_error[size_t(mode)] = m_unseen_error[size_t(mode)] || error;
+        update_view_button(mode);
+    }
     m_stores[size_t(mode)].add(std::move(entry));
+    Q_EMIT device_line_added(mode, shown, level);
     Q_EMIT log_added(shown);
+    if (error && m_switch_on_error) {
+        m_switch_on_error = false;
+        if (mode != m_mode)
+            set_mode(mode);
+    }
+}
+
+void LogPanel::begin_run()
+{
+    m_switch_on_error = true;
+}
+
+void LogPanel::update_view_button(int mode)
+{
+    QPushButton *button = view_button(mode);
+    if (!button)
+        return;
+    const int count = m_unseen[size_t(mode)];
+    const QString name = QString::fromLatin1(VIEW_NAMES[size_t(mode)]);
+    const QString shown_count = count > 9999 ? QStringLiteral("9999+") : QString::number(count);
+    button->setText(count == 0 ? name : QStringLiteral("%1 (%2)").arg(name, shown_count));
+    const bool error = m_unseen_error[size_t(mode)];
+    if (button->property("unseen_error").toBool() != error) {
+        button->setProperty("unseen_error", error);
+        // The sheet's rule for the property is matched again.
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
 }
 
 void LogPanel::nlog(const QString &message, const QString &level)
@@ -249,6 +331,9 @@ void LogPanel::set_mode(int mode)
     m_mode = mode;
     if (QAbstractButton *button = m_views->button(mode))
         button->setChecked(true);
+    m_unseen[size_t(mode)] = 0;
+    m_unseen_error[size_t(mode)] = false;
+    update_view_button(mode);
     if (m_search && m_search->isVisible())
         m_search->reset();
     m_view->clear_lines();
@@ -378,8 +463,10 @@ void LogPanel::style_toolbar()
                        "QPushButton#LogViewButton { background: transparent; border: none;"
                        " border-bottom: 2px solid transparent; color: %2; padding: 4px 8px; }"
                        "QPushButton#LogViewButton:checked { color: %3;"
-                       " border-bottom: 2px solid %4; }")
+                       " border-bottom: 2px solid %4; }"
+                       "QPushButton#LogViewButton[unseen_error=\"true\"] { color: %5; }")
             .arg(get_color(QStringLiteral("bg_secondary")),
                  get_color(QStringLiteral("fg_secondary")),
-                 get_color(QStringLiteral("fg_primary")), accent));
+                 get_color(QStringLiteral("fg_primary")), accent,
+                 get_color(QStringLiteral("log_error"))));
 }

@@ -19,13 +19,16 @@ class SyslogClient;
 // of its own, fed by the device's log stream or, in the "injection" log mode, partly by the
 // nLog server through the window; and the program's own messages (info, warn, error, debug,
 // success), which go to the view shown and into no store. Per-view clearing, auto-scroll, a
-// floating find bar and a context menu.
+// floating find bar and a context menu. A hidden view counts the lines it got on its button
+// (red when one was an error); lines the stream had to drop are said in a line of their own.
 class LogPanel : public ThemedWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int MAX_LINES = 65535;
+    // The characters one view's store keeps at most (the oldest go first).
+    static constexpr qsizetype MAX_STORE_CHARS = 16 * 1024 * 1024;
     enum Mode
     {
         MODE_NLOG = 0,
@@ -70,6 +73,16 @@ public:
     // Everything the view shows, lines still queued for it included.
     QString shown_text() const;
 
+    // A script run starts: its first error line switches to the view it arrived in, once, until
+    // end_run().
+    void begin_run();
+    void end_run() { m_switch_on_error = false; }
+    // Lines a hidden view got since it was last shown, and whether one was an error.
+    int unseen_lines(int mode) const { return m_unseen[size_t(mode)]; }
+    bool unseen_error(int mode) const { return m_unseen_error[size_t(mode)]; }
+    // The note written where the stream had to drop lines.
+    static QString dropped_note(qint64 count);
+
     const LogStore &store(int mode) const { return m_stores[size_t(mode)]; }
     LogTextView *text_view() const { return m_view; }
     // The find bar, made on first use.
@@ -84,6 +97,10 @@ public:
 
 Q_SIGNALS:
     void log_added(const QString &message);
+    // A device line went into a view's store: its text as shown and its level's name.
+    void device_line_added(int mode, const QString &message, const QString &level);
+    // A click on a "name.lua:10:" link in the view.
+    void location_activated(const QString &file, int line);
 
 protected:
     void on_theme_changed() override;
@@ -93,6 +110,12 @@ private:
     QWidget *build_toolbar();
     void feed_from_stream();
     void add_entry(int mode, const QString &message, const QString &level);
+    void add_prepared(int mode, const QString &shown, const QString &level);
+    // A line from the stream: the note of lines dropped before it goes first.
+    void stream_entry(int mode, const QString &message, const QString &level);
+    // Injection mode: the stream's raw message as one line in its level's colour.
+    void stream_raw(const QString &raw);
+    void update_view_button(int mode);
     // "HH:mm:ss" of now; the text is made once per second.
     QString now();
     void receive_stream();
@@ -104,9 +127,15 @@ private:
 
     SyslogClient *m_stream;
     NLogServer *m_nlog;
-    std::array<LogStore, 3> m_stores{LogStore(MAX_LINES), LogStore(MAX_LINES),
-                                     LogStore(MAX_LINES)};
+    std::array<LogStore, 3> m_stores{LogStore(MAX_LINES, MAX_STORE_CHARS),
+                                     LogStore(MAX_LINES, MAX_STORE_CHARS),
+                                     LogStore(MAX_LINES, MAX_STORE_CHARS)};
     int m_mode = MODE_NLOG;
+    std::array<int, 3> m_unseen{0, 0, 0};
+    std::array<bool, 3> m_unseen_error{false, false, false};
+    bool m_switch_on_error = false;
+    // Stream lines dropped and not yet said.
+    qint64 m_dropped = 0;
 
     LogTextView *m_view = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/modules/panels/log_text_view.h"
 
 #include "core/config.h"
+#include "core/log_text.h"
 #include "ui/skin/skin_manager.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -83,23 +85,31 @@ void LogTextView::apply_theme()
     setStyleSheet(view_style());
     setFont(get_font(QStringLiteral("code")));
     m_time_format.setForeground(get_qcolor(QStringLiteral("timestamp")));
-    for (int i = 0; i < log_levels::Count; ++i)
+    for (int i = 0; i < log_levels::Count; ++i) {
         m_level_formats[size_t(i)].setForeground(
             get_qcolor(QString::fromLatin1(log_levels::COLOR_TOKENS[size_t(i)])));
+        m_link_formats[size_t(i)] = m_level_formats[size_t(i)];
+        m_link_formats[size_t(i)].setFontUnderline(true);
+    }
 }
 
 void LogTextView::append_line(const QString &time, const QString &message, int level)
 {
+    m_pending_chars += time.size() + message.size();
     m_pending.push_back({time, message, level});
-    // Lines beyond the cap would drop off the top as soon as they were written.
-    if (qsizetype(m_pending.size()) > MAX_LINES)
+    // Lines beyond the caps would drop off the top as soon as they were written.
+    while (m_pending.size() > 1 &&
+           (qsizetype(m_pending.size()) > MAX_LINES || m_pending_chars > m_max_chars)) {
+        m_pending_chars -= m_pending.front().time.size() + m_pending.front().message.size();
         m_pending.pop_front();
+    }
     schedule_write();
 }
 
 void LogTextView::clear_lines()
 {
     m_pending.clear();
+    m_pending_chars = 0;
     clear();
     m_has_lines = false;
 }
@@ -152,7 +162,8 @@ bool LogTextView::write_some(int budget_ms)
     while (!m_pending.empty()) {
         text.clear();
         states.clear();
-        for (int n = 0; n < CLOCK_STRIDE && !m_pending.empty(); ++n) {
+        for (int n = 0; n < CLOCK_STRIDE && !m_pending.empty() && text.size() < SLICE_CHARS;
+             ++n) {
             const Line &line = m_pending.front();
             if (m_has_lines || n > 0)
                 text += QChar::ParagraphSeparator;
@@ -164,16 +175,25 @@ bool LogTextView::write_some(int budget_ms)
             }
             const int level = line.level >= 0 && line.level < log_levels::Count ? line.level : 0;
             states.push_back(block_state(level, stamp_length));
-            // A message of several lines makes several blocks, all in its level's colour.
-            const qsizetype message_start = text.size();
-            text += line.message;
-            for (qsizetype i = message_start; i < text.size(); ++i) {
-                const QChar c = text.at(i);
-                if (starts_block(c)) {
-                    text[i] = QChar::ParagraphSeparator;
+            // A message of several lines makes several blocks, all in its level's colour, each
+            // one cut at MAX_LINE_CHARS: the view lays out and draws a line whole at every paint.
+            const QStringView message(line.message);
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= message.size(); ++i) {
+                if (i < message.size() && !starts_block(message[i]))
+                    continue;
+                if (start > 0) {
+                    text += QChar::ParagraphSeparator;
                     states.push_back(block_state(level, 0));
                 }
+                const QStringView part = message.mid(start, i - start);
+                if (part.size() <= MAX_LINE_CHARS)
+                    text += part;
+                else
+                    text += log_text::cap(part, MAX_LINE_CHARS);
+                start = i + 1;
             }
+            m_pending_chars -= line.time.size() + line.message.size();
             m_pending.pop_front();
         }
         cursor.insertText(text, m_level_formats[0]);
@@ -199,11 +219,19 @@ void LogTextView::drop_oldest_lines()
 {
     // The document's own cap would do this too, but it lays out every line it drops first;
     // inside an edit block a cursor moves without laying anything out.
-    const int excess = document()->blockCount() - MAX_LINES;
-    if (excess <= 0)
+    QTextDocument *doc = document();
+    int first_kept = qMax(0, doc->blockCount() - MAX_LINES);
+    const qsizetype excess_chars = qsizetype(doc->characterCount()) - m_max_chars;
+    if (excess_chars > 0) {
+        // The first whole line after the excess; the newest line always stays.
+        const QTextBlock cut = doc->findBlock(int(excess_chars));
+        const int by_chars = cut.isValid() ? cut.blockNumber() + 1 : doc->blockCount() - 1;
+        first_kept = qMax(first_kept, qMin(by_chars, doc->blockCount() - 1));
+    }
+    if (first_kept <= 0)
         return;
-    QTextCursor top(document());
-    top.setPosition(document()->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    QTextCursor top(doc);
+    top.setPosition(doc->findBlockByNumber(first_kept).position(), QTextCursor::KeepAnchor);
     top.removeSelectedText();
 }
 
@@ -213,14 +241,81 @@ QList<QTextLayout::FormatRange> LogTextView::colours_for(const QTextBlock &block
     if (state < 0 || block.length() <= 1)
         return {};
     const int level = qBound(0, (state & 0xff) - 1, log_levels::Count - 1);
-    const int stamp_length = qMin(state >> 8, block.length() - 1);
+    const int length = block.length() - 1;
+    const int stamp_length = qMin(state >> 8, length);
     QList<QTextLayout::FormatRange> ranges;
     if (stamp_length > 0)
         ranges.append({0, stamp_length, m_time_format});
-    if (block.length() - 1 > stamp_length)
-        ranges.append({stamp_length, block.length() - 1 - stamp_length,
-                       m_level_formats[size_t(level)]});
+    if (length <= stamp_length)
+        return ranges;
+    const QTextCharFormat &plain = m_level_formats[size_t(level)];
+    const std::optional<ScriptLocation> link = location_in(block);
+    if (!link) {
+        ranges.append({stamp_length, length - stamp_length, plain});
+        return ranges;
+    }
+    const int link_start = int(link->start);
+    const int link_end = int(link->start + link->length);
+    if (link_start > stamp_length)
+        ranges.append({stamp_length, link_start - stamp_length, plain});
+    ranges.append({link_start, link_end - link_start, m_link_formats[size_t(level)]});
+    if (link_end < length)
+        ranges.append({link_end, length - link_end, plain});
     return ranges;
+}
+
+std::optional<ScriptLocation> LogTextView::location_in(const QTextBlock &block) const
+{
+    const int stamp_length = qMax(0, block.userState()) >> 8;
+    const QString text = block.text();
+    std::optional<ScriptLocation> link =
+        find_script_location(QStringView(text).mid(qMin<qsizetype>(stamp_length, text.size())));
+    if (link)
+        link->start += stamp_length;
+    return link;
+}
+
+std::optional<ScriptLocation> LogTextView::location_at(const QPoint &viewport_point) const
+{
+    const QTextCursor cursor = cursorForPosition(viewport_point);
+    const QTextBlock block = cursor.block();
+    // Past the end of a short line is not on its link.
+    const QRectF line = blockBoundingGeometry(block).translated(contentOffset());
+    if (!block.isValid() || !line.contains(QPointF(line.left(), viewport_point.y())))
+        return std::nullopt;
+    const std::optional<ScriptLocation> link = location_in(block);
+    const int column = cursor.positionInBlock();
+    if (!link || column < link->start || column >= link->start + link->length)
+        return std::nullopt;
+    return link;
+}
+
+void LogTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton)
+        viewport()->setCursor(location_at(event->position().toPoint()) ? Qt::PointingHandCursor
+                                                                      : Qt::IBeamCursor);
+}
+
+void LogTextView::mousePressEvent(QMouseEvent *event)
+{
+    m_press_point = event->position().toPoint();
+    m_pressed_on_link = event->button() == Qt::LeftButton && location_at(m_press_point);
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void LogTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseReleaseEvent(event);
+    const QPoint point = event->position().toPoint();
+    // A drag that selects text is no click.
+    if (event->button() != Qt::LeftButton || !m_pressed_on_link ||
+        (point - m_press_point).manhattanLength() > QApplication::startDragDistance())
+        return;
+    m_pressed_on_link = false;
+    if (const std::optional<ScriptLocation> link = location_at(point))
+        Q_EMIT location_activated(link->file, link->line);
 }
 
 void LogTextView::colour_visible_blocks()

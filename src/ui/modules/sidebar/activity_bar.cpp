@@ -1,8 +1,10 @@
 #include "ui/modules/sidebar/activity_bar.h"
 
+#include "core/shortcut_registry.h"
 #include "ui/skin/icons.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QKeySequence>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -43,17 +45,17 @@ void ActivityBar::build_buttons()
 
     // The faces are emoji; where the icon files are laid beside the program they are drawn
     // instead, since a system without an emoji font shows the emoji as empty boxes.
-    m_explorer = make_button(QStringLiteral("资源管理器 (⌘⇧E)"), QStringLiteral("📁"),
-                             QStringLiteral("icon_explorer_512px.png"));
-    m_search = make_button(QStringLiteral("搜索 (⌘⇧F)"), QStringLiteral("🔍"),
-                           QStringLiteral("icon_search_512px.png"));
+    m_explorer = make_button(with_key(QStringLiteral("资源管理器"), QStringLiteral("view.show_explorer")),
+                             QStringLiteral("📁"), QStringLiteral("icon_explorer_512px.png"));
+    m_search = make_button(with_key(QStringLiteral("搜索"), QStringLiteral("view.toggle_search")),
+                           QStringLiteral("🔍"), QStringLiteral("icon_search_512px.png"));
     m_explorer->setCheckable(true);
     m_search->setCheckable(true);
     layout->addWidget(m_explorer);
     layout->addWidget(m_search);
     layout->addStretch(1);
-    m_settings = make_button(QStringLiteral("设置 (⌘,)"), QStringLiteral("⚙"),
-                             QStringLiteral("icon_settings_512px.png"));
+    m_settings = make_button(with_key(QStringLiteral("设置"), QStringLiteral("app.settings")),
+                             QStringLiteral("⚙"), QStringLiteral("icon_settings_512px.png"));
     layout->addWidget(m_settings);
 
     // Pressing one releases the other quietly, so switching panels takes one click and tells
@@ -73,6 +75,18 @@ void ActivityBar::build_buttons()
         Q_EMIT search_toggled(pressed);
     });
     connect(m_settings, &QPushButton::clicked, this, &ActivityBar::settings_clicked);
+}
+
+QString ActivityBar::with_key(const QString &name, const QString &shortcut_id)
+{
+    // The key the window binds, written as the platform writes keys ("⌘⇧E" on macOS).
+    const QKeySequence key(get_key(shortcut_id));
+    QString text = key.toString(QKeySequence::NativeText);
+#if defined(Q_OS_MACOS)
+    // Command first, the order the menus of this program's users know.
+    text.remove(QChar(0x2318)).prepend(QChar(0x2318));
+#endif
+    return text.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, text);
 }
 
 QPushButton *ActivityBar::make_button(const QString &tooltip, const QString &face,

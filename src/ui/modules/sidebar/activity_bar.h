@@ -20,6 +20,9 @@ public:
     QPushButton *search_button();
     QPushButton *settings_button();
 
+    // "name (key)" with the key the window binds to the shortcut, as the platform writes it.
+    static QString with_key(const QString &name, const QString &shortcut_id);
+
     // Makes the buttons with their icons (or, without the icon files, the emoji faces); does
     // nothing once done.
     void build_buttons();

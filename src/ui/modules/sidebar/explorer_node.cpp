@@ -58,6 +58,7 @@ struct Sortable
     SortKey key;
     QString name;
     qsizetype icon = 0; // index into the folder's icons
+    bool usable = true;
 };
 
 // Case-insensitive name order; names equal but for case keep their exact order, so the result
@@ -112,7 +113,7 @@ QList<QTreeWidgetItem *> ExplorerNode::make_children(std::vector<FolderEntry> en
     std::vector<std::pair<QString, QIcon>> icons;
     for (FolderEntry &entry : entries) {
         if (entry.is_dir) {
-            folders.push_back({sort_key(entry.name), std::move(entry.name)});
+            folders.push_back({sort_key(entry.name), std::move(entry.name), 0, entry.name_valid});
             continue;
         }
         const QStringView ext = extension_of(entry.name);
@@ -122,7 +123,8 @@ QList<QTreeWidgetItem *> ExplorerNode::make_children(std::vector<FolderEntry> en
             icons.emplace_back(ext.toString(), file_icons::icon_for(entry.name));
             icon = icons.end() - 1;
         }
-        files.push_back({sort_key(entry.name), std::move(entry.name), icon - icons.begin()});
+        files.push_back(
+            {sort_key(entry.name), std::move(entry.name), icon - icons.begin(), entry.name_valid});
     }
     // A lambda, so that the comparison is inlined into the sort.
     const auto before = [](const Sortable &a, const Sortable &b) { return sorts_before(a, b); };
@@ -132,20 +134,40 @@ QList<QTreeWidgetItem *> ExplorerNode::make_children(std::vector<FolderEntry> en
     QList<QTreeWidgetItem *> children;
     children.reserve(qsizetype(entries.size()));
     const QIcon folder_icon = file_icons::folder_icon();
+    const auto mark_unusable = [](ExplorerNode *node) {
+        node->m_usable = false;
+        node->m_name = QStringLiteral("⚠️ ") + node->m_name;
+        node->setToolTip(0, unusable_name_note());
+    };
     for (Sortable &item : folders) {
         auto *node = new ExplorerNode(std::move(item.name), true, folder_icon);
-        node->addChild(new QTreeWidgetItem);
+        // A folder that cannot be reached is not offered for expanding.
+        if (item.usable)
+            node->addChild(new QTreeWidgetItem);
+        else
+            mark_unusable(node);
         children << node;
     }
-    for (Sortable &item : files)
-        children << new ExplorerNode(std::move(item.name), false, icons[size_t(item.icon)].second);
+    for (Sortable &item : files) {
+        auto *node = new ExplorerNode(std::move(item.name), false, icons[size_t(item.icon)].second);
+        if (!item.usable)
+            mark_unusable(node);
+        children << node;
+    }
     return children;
+}
+
+QString ExplorerNode::unusable_name_note()
+{
+    return QStringLiteral("名称不是有效的 UTF-8 编码，无法在此打开或修改");
 }
 
 QString ExplorerNode::path() const
 {
     if (m_is_project)
         return m_project_path;
+    if (!m_usable)
+        return QString();
     // Only project and folder nodes have node children.
     const auto *folder = static_cast<const ExplorerNode *>(parent());
     if (!folder)

@@ -20,16 +20,23 @@ public:
     // A node below a project or another folder.
     ExplorerNode(QString name, bool is_dir, const QIcon &icon);
 
+    // The tooltip of an entry whose name is not UTF-8.
+    static QString unusable_name_note();
+
     // The nodes of a folder's entries: folders first (links to folders among them), then files,
-    // each group in case-insensitive name order; folders carry an empty placeholder child.
+    // each group in case-insensitive name order; folders carry an empty placeholder child. An
+    // entry whose name is not UTF-8 is shown marked, without a path, so nothing acts on a name
+    // that would reach another entry or none.
     static QList<QTreeWidgetItem *> make_children(std::vector<FolderEntry> entries);
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
 
     const QString &name() const { return m_name; }
+    // Empty for an entry whose name is not UTF-8.
     QString path() const;
     bool is_dir() const { return m_is_dir; }
+    bool is_usable() const { return m_usable; }
     bool is_project() const { return m_is_project; }
 
 private:
@@ -39,4 +46,5 @@ private:
     bool m_is_dir;
     bool m_is_project;
     bool m_loaded = false;
+    bool m_usable = true;
 };

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -128,6 +130,13 @@ void FileExplorer::build_layout()
     connect(m_add_button, &QPushButton::clicked, this, &FileExplorer::open_folder_clicked);
     layout->addWidget(title_bar);
 
+    // At the top, where the eye goes first; the empty tree below still takes drops and offers
+    // "添加文件夹" on a right click.
+    m_hint = new QLabel(QStringLiteral("拖拽文件夹到此处\n或点击 📂 添加项目"), this);
+    m_hint->setObjectName(QStringLiteral("ExplorerHint"));
+    m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(m_hint);
+
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("ExplorerTree"));
     m_tree->setHeaderHidden(true);
@@ -145,31 +154,35 @@ void FileExplorer::build_layout()
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &FileExplorer::on_item_double_clicked);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &FileExplorer::show_context_menu);
+    m_tree->installEventFilter(this);
     layout->addWidget(m_tree, 1);
-
-    m_hint = new QLabel(QStringLiteral("拖拽文件夹到此处\n或点击 📂 添加项目"), this);
-    m_hint->setObjectName(QStringLiteral("ExplorerHint"));
-    m_hint->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_hint);
 }
 
 void FileExplorer::add_workspace(const QString &path)
 {
     // "/a/" and "/a" are one folder; so are "/a//b" and "/a/b".
     const QString folder = QDir::cleanPath(path);
-    if (path.isEmpty() || !QFileInfo(folder).isDir() || project_item(folder))
+    if (path.isEmpty() || m_project_index.contains(folder) || !QFileInfo(folder).isDir())
         return;
     m_hint->hide();
+    m_tree->addTopLevelItem(make_project_node(folder));
+    save_projects();
+}
+
+QTreeWidgetItem *FileExplorer::make_project_node(const QString &folder)
+{
     QString text = QFileInfo(folder).fileName();
     if (text.isEmpty())
         text = folder;
     auto *node = new ExplorerNode(text, folder, file_icons::folder_icon());
+    // Nested projects and folders of the same name are told apart by their whole path.
+    node->setToolTip(0, Qt::convertFromPlainText(folder, Qt::WhiteSpaceNoWrap));
     node->addChild(make_note(QStringLiteral("加载中...")));
-    m_tree->addTopLevelItem(node);
     m_projects.append({folder, node});
-    watch(folder);
-    if (!m_loading)
-        save_projects();
+    m_project_index.insert(folder, node);
+    // The folder is watched once it is loaded: thousands of projects must not cost thousands of
+    // watches before any is opened.
+    return node;
 }
 
 void FileExplorer::remove_workspace(const QString &path)
@@ -180,6 +193,8 @@ void FileExplorer::remove_workspace(const QString &path)
         const QString folder = m_projects[i].first;
         delete m_projects[i].second;
         m_projects.removeAt(i);
+        m_project_index.remove(folder);
+        m_missing_projects.remove(folder);
         // Folders inside another project stay watched for that one.
         const QSet<QString> watched = m_watched;
         for (const QString &dir : watched) {
@@ -189,10 +204,12 @@ void FileExplorer::remove_workspace(const QString &path)
                 std::any_of(m_projects.cbegin(), m_projects.cend(),
                             [&dir](const auto &p) { return is_inside(dir, p.first); });
             if (!still_needed) {
-                m_watcher->removePath(dir);
+                if (!m_parent_watches.contains(dir))
+                    m_watcher->removePath(dir);
                 m_watched.remove(dir);
             }
         }
+        check_missing_projects();
         m_hint->setVisible(m_projects.isEmpty());
         save_projects();
         return;
@@ -209,11 +226,7 @@ QStringList FileExplorer::project_paths() const
 
 QTreeWidgetItem *FileExplorer::project_item(const QString &path) const
 {
-    for (const auto &project : m_projects) {
-        if (project.first == path)
-            return project.second;
-    }
-    return nullptr;
+    return m_project_index.value(path);
 }
 
 QTreeWidgetItem *FileExplorer::find_item(const QString &path) const
@@ -229,6 +242,18 @@ QTreeWidgetItem *FileExplorer::find_item(const QString &path) const
     return nullptr;
 }
 
+QList<QTreeWidgetItem *> FileExplorer::find_items(const QString &path) const
+{
+    QList<QTreeWidgetItem *> found;
+    for (const auto &project : m_projects) {
+        if (!is_inside(path, project.first))
+            continue;
+        if (QTreeWidgetItem *node = find_below(project.second, project.first, path))
+            found << node;
+    }
+    return found;
+}
+
 bool FileExplorer::is_watching(const QString &folder) const
 {
     return m_watched.contains(folder);
@@ -238,10 +263,16 @@ void FileExplorer::load_saved_projects()
 {
     const QString file = workspace_list::file_path();
     const workspace_list::ReadResult stored = workspace_list::read(file);
-    m_loading = true;
-    for (const QString &path : stored.paths)
-        add_workspace(path);
-    m_loading = false;
+    // One insertion for all: a tree handed its top-level nodes one by one does work per node
+    // that grows with their number.
+    QList<QTreeWidgetItem *> nodes;
+    for (const QString &path : stored.paths) {
+        const QString folder = QDir::cleanPath(path);
+        if (!path.isEmpty() && !m_project_index.contains(folder) && QFileInfo(folder).isDir())
+            nodes << make_project_node(folder);
+    }
+    m_tree->addTopLevelItems(nodes);
+    m_hint->setVisible(m_projects.isEmpty());
     if (!stored.error.isEmpty()) {
         // The file stays as it is, so nothing the user wrote into it is lost.
         qWarning().noquote() << QStringLiteral("[WARNING] 加载工作区配置失败: ") + stored.error;
@@ -262,8 +293,36 @@ void FileExplorer::save_projects() const
 void FileExplorer::watch(const QString &folder)
 {
     // Kept apart from the watcher's own list, which is copied on every read.
-    if (!m_watched.contains(folder) && m_watcher->addPath(folder))
+    if (m_watched.contains(folder))
+        return;
+    if (m_parent_watches.contains(folder) || m_watcher->addPath(folder))
         m_watched.insert(folder);
+}
+
+void FileExplorer::check_missing_projects()
+{
+    QSet<QString> needed;
+    const QSet<QString> missing = m_missing_projects;
+    for (const QString &project : missing) {
+        if (QFileInfo(project).isDir()) {
+            m_missing_projects.remove(project);
+            reload_path(project, false);
+            continue;
+        }
+        QString parent = QFileInfo(project).absolutePath();
+        while (!QFileInfo(parent).isDir() && parent != QFileInfo(parent).absolutePath())
+            parent = QFileInfo(parent).absolutePath();
+        needed.insert(parent);
+    }
+    for (const QString &folder : std::as_const(m_parent_watches)) {
+        if (!needed.contains(folder) && !m_watched.contains(folder))
+            m_watcher->removePath(folder);
+    }
+    for (const QString &folder : std::as_const(needed)) {
+        if (!m_parent_watches.contains(folder) && !m_watched.contains(folder))
+            m_watcher->addPath(folder);
+    }
+    m_parent_watches = needed;
 }
 
 void FileExplorer::load_folder(QTreeWidgetItem *folder)
@@ -284,6 +343,12 @@ void FileExplorer::fill_folder(QTreeWidgetItem *folder, const QSet<QString> &exp
     const QFileInfo info(path);
     if (!info.isDir()) {
         folder->addChild(make_note(QStringLiteral("⚠️ 文件夹不存在")));
+        // The next expansion looks again; a project is also brought back by the watcher.
+        folder->setData(0, ROLE_LOADED, false);
+        if (folder->data(0, ROLE_IS_PROJECT).toBool() && !m_missing_projects.contains(path)) {
+            m_missing_projects.insert(path);
+            check_missing_projects();
+        }
         return;
     }
     if (!info.isReadable() || !info.isExecutable()) {
@@ -321,23 +386,36 @@ void FileExplorer::reload_and_expand(QTreeWidgetItem *folder)
     folder->setExpanded(true);
 }
 
-void FileExplorer::on_directory_changed(const QString &path)
+void FileExplorer::reload_path(const QString &folder, bool expand)
 {
-    // The watcher forgets a folder that was removed; so must the explorer, or the folder would
-    // never be watched again once it is made anew.
-    if (!QFileInfo(path).isDir())
-        m_watched.remove(path);
-    for (const auto &project : std::as_const(m_projects)) {
-        if (!is_inside(path, project.first))
-            continue;
-        QTreeWidgetItem *node = find_below(project.second, project.first, path);
+    const QList<QTreeWidgetItem *> nodes = find_items(folder);
+    for (QTreeWidgetItem *node : nodes) {
         if (!is_folder(node))
-            return;
+            continue;
+        if (expand) {
+            reload_and_expand(node);
+            continue;
+        }
         node->setData(0, ROLE_LOADED, false);
         if (node->isExpanded())
             load_folder(node);
-        return;
     }
+}
+
+void FileExplorer::on_directory_changed(const QString &path)
+{
+    const bool gone = !QFileInfo(path).isDir();
+    // The watcher forgets a folder that was removed; so must the explorer, or the folder would
+    // never be watched again once it is made anew.
+    if (gone) {
+        m_watched.remove(path);
+        m_parent_watches.remove(path);
+        if (m_project_index.contains(path))
+            m_missing_projects.insert(path);
+    }
+    reload_path(path, false);
+    if (!m_missing_projects.isEmpty())
+        check_missing_projects();
 }
 
 void FileExplorer::on_item_double_clicked(QTreeWidgetItem *item)
@@ -349,6 +427,33 @@ void FileExplorer::on_item_double_clicked(QTreeWidgetItem *item)
         item->setExpanded(!item->isExpanded());
     else
         Q_EMIT file_selected(path);
+}
+
+bool FileExplorer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_tree || event->type() != QEvent::KeyPress)
+        return ThemedFrame::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    QTreeWidgetItem *item = m_tree->currentItem();
+    if (!item || key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool renamable = !node_path(item).isEmpty() && !item->data(0, ROLE_IS_PROJECT).toBool();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        on_item_double_clicked(item);
+        return true;
+    case Qt::Key_F2:
+        if (renamable)
+            rename_item(item);
+        return true;
+    case Qt::Key_Delete:
+        if (renamable)
+            delete_item(item);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FileExplorer::dragEnterEvent(QDragEnterEvent *event)
@@ -381,7 +486,10 @@ void FileExplorer::on_theme_changed()
             "#ExplorerHint { color: %3; font-size: 12px; padding: 24px; }"
             "#ExplorerTree { background-color: %1; color: %5; border: none; outline: none;"
             " font-size: 12px; }"
-            "#ExplorerTree::item { padding: 3px 4px; }"
+            // The plain rows get a background rule too: without one, the style lays out their
+            // text without the padding that the hovered and selected rows get, and rows jumped
+            // 4 px sideways under the pointer.
+            "#ExplorerTree::item { padding: 3px 4px; background: transparent; }"
             "#ExplorerTree::item:hover { background-color: %4; }"
             "#ExplorerTree::item:selected { background-color: %6; color: #FFFFFF; }"
             "#ExplorerTree QScrollBar:vertical { width: 8px; background: %1; margin: 0; }"

@@ -2,6 +2,7 @@
 
 #include "ui/base/themed_frame.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -19,7 +20,9 @@ class QTreeWidgetItem;
 
 // The user's script projects as one tree: every project folder is a top-level node, folders
 // read their contents when first expanded, and every loaded folder is watched and reloaded when
-// it changes on disk. Offers the file operations in a context menu and keeps the project list in
+// it changes on disk (under every project that shows it, when projects nest). A project folder
+// that has gone is looked for again when its nearest remaining parent changes. Offers the file
+// operations in a context menu and by keys (Return, F2, Delete) and keeps the project list in
 // workspaces.json.
 class FileExplorer : public ThemedFrame
 {
@@ -61,6 +64,8 @@ public:
     QTreeWidgetItem *project_item(const QString &path) const;
     // The loaded folder or file node with exactly this path, searched through every project.
     QTreeWidgetItem *find_item(const QString &path) const;
+    // Every node showing this path: nested projects show a folder more than once.
+    QList<QTreeWidgetItem *> find_items(const QString &path) const;
     bool is_watching(const QString &folder) const;
 
     // Reads a folder node's children again (expanded subfolders that are still there stay
@@ -84,6 +89,7 @@ Q_SIGNALS:
 
 protected:
     void on_theme_changed() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -96,6 +102,12 @@ private:
     void on_item_double_clicked(QTreeWidgetItem *item);
     void show_context_menu(const QPoint &pos);
     void reload_and_expand(QTreeWidgetItem *folder);
+    // Reads the folder again wherever it is shown; expands it too when `expand`.
+    void reload_path(const QString &folder, bool expand);
+    QTreeWidgetItem *make_project_node(const QString &folder);
+    // Watches the nearest remaining parent of every project folder that has gone, and brings
+    // back those that are there again.
+    void check_missing_projects();
     // Asks for a name, makes the entry in the folder and shows the folder again, expanded.
     void create_in(QTreeWidgetItem *folder, const QString &title, const QString &label,
                    const QString &failure, QString (*create)(const QString &, const QString &));
@@ -110,6 +122,9 @@ private:
     QSet<QString> m_watched;
     // In the order of adding, which is the order shown and stored.
     QList<QPair<QString, QTreeWidgetItem *>> m_projects;
+    QHash<QString, QTreeWidgetItem *> m_project_index;
+    QSet<QString> m_missing_projects;
+    // Parents watched for missing projects, apart from the loaded folders in m_watched.
+    QSet<QString> m_parent_watches;
     Prompts m_prompts;
-    bool m_loading = false;
 };

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTreeWidget>
@@ -31,18 +30,14 @@ bool flag(const QTreeWidgetItem *item, int role)
 FileExplorer::Prompts FileExplorer::default_prompts(QWidget *parent)
 {
     Prompts prompts;
-    prompts.ask_text = [parent](const QString &title, const QString &label,
-                                const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
+    prompts.ask_text = [parent](const QString &title, const QString &label, const QString &text) {
+        return ask_text(parent, title, label, text);
     };
     prompts.confirm = [parent](const QString &title, const QString &text) {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                         parent);
+        // The text holds a file name, which must never be read as markup.
+        box.setTextFormat(Qt::PlainText);
         apply_messagebox_style(&box);
         return box.exec() == QMessageBox::Yes;
     };
@@ -140,8 +135,7 @@ void FileExplorer::create_in(QTreeWidgetItem *folder, const QString &title, cons
     const QString error = create(path, *name);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), failure + error);
-    if (QTreeWidgetItem *node = find_item(path))
-        reload_and_expand(node);
+    reload_path(path, true);
 }
 
 void FileExplorer::rename_item(QTreeWidgetItem *item)
@@ -156,8 +150,7 @@ void FileExplorer::rename_item(QTreeWidgetItem *item)
     const QString error = file_operations::rename_entry(path, *name);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), QStringLiteral("重命名失败: ") + error);
-    if (QTreeWidgetItem *node = find_item(parent))
-        load_folder(node);
+    reload_path(parent, false);
 }
 
 void FileExplorer::delete_item(QTreeWidgetItem *item)
@@ -171,6 +164,5 @@ void FileExplorer::delete_item(QTreeWidgetItem *item)
     const QString error = file_operations::remove_entry(path);
     if (!error.isEmpty())
         m_prompts.warn(QStringLiteral("错误"), QStringLiteral("删除失败: ") + error);
-    if (QTreeWidgetItem *node = find_item(parent))
-        load_folder(node);
+    reload_path(parent, false);
 }

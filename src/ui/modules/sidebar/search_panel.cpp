@@ -1,20 +1,29 @@
 #include "ui/modules/sidebar/search_panel.h"
 
+#include "core/workspace/line_matcher.h"
 #include "core/workspace/search_worker.h"
 #include "ui/modules/sidebar/panel_title_bar.h"
+#include "ui/modules/sidebar/search_result_delegate.h"
+#include "ui/skin/skin_manager.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int ROLE_PATH = Qt::UserRole;
 constexpr int ROLE_LINE = Qt::UserRole + 1;
 constexpr int SHOWN_LINE_CHARS = 150;
+// Characters kept before a match that lies past SHOWN_LINE_CHARS.
+constexpr int SHOWN_CONTEXT_CHARS = 20;
 
 // The skin has no accent colour of its own; the focus colour serves.
 const QString ACCENT_TOKEN = QStringLiteral("border_focus");
@@ -102,10 +111,18 @@ void SearchPanel::build_layout()
     m_exclude = add_filter_row(QStringLiteral("排除:"), QStringLiteral("node_modules, dist"));
     m_filters->hide();
     fields->addWidget(m_filters);
+
+    m_scope = new QLabel(body);
+    m_scope->setObjectName(QStringLiteral("SearchScope"));
+    m_scope->setTextFormat(Qt::PlainText);
+    m_scope->hide();
+    fields->addWidget(m_scope);
     layout->addWidget(body);
 
     m_status = new QLabel(QStringLiteral("输入搜索内容"), this);
     m_status->setObjectName(QStringLiteral("SearchStatus"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
     layout->addWidget(m_status);
 
     m_tree = new QTreeWidget(this);
@@ -115,6 +132,8 @@ void SearchPanel::build_layout()
     m_tree->setIndentation(16);
     m_tree->setAnimated(true);
     m_tree->setUniformRowHeights(true);
+    m_delegate = new SearchResultDelegate(m_tree);
+    m_tree->setItemDelegate(m_delegate);
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         const int line = item->data(0, ROLE_LINE).toInt();
         if (line > 0)
@@ -148,6 +167,18 @@ void SearchPanel::toggle_filters()
 void SearchPanel::set_folders(const QStringList &folders)
 {
     m_folders = folders;
+    m_scope->hide();
+}
+
+void SearchPanel::set_project_scope(const QString &folder)
+{
+    m_folders = {folder};
+    QString name = QFileInfo(folder).fileName();
+    if (name.isEmpty())
+        name = folder;
+    m_scope->setText(QStringLiteral("范围: ") + name);
+    m_scope->setToolTip(Qt::convertFromPlainText(folder, Qt::WhiteSpaceNoWrap));
+    m_scope->show();
 }
 
 void SearchPanel::add_folder(const QString &folder)
@@ -165,32 +196,53 @@ void SearchPanel::focus_search()
 void SearchPanel::start_search()
 {
     const QString pattern = m_search->text().trimmed();
-    if (pattern.isEmpty() || m_folders.isEmpty())
+    if (pattern.isEmpty())
         return;
+    if (m_folders.isEmpty()) {
+        m_status->setText(QStringLiteral("请先添加项目文件夹"));
+        return;
+    }
+    const MatchOptions options{pattern, m_case->isChecked(), m_regex->isChecked(),
+                               m_word->isChecked()};
+    if (const LineMatcher matcher(options); !matcher.is_valid()) {
+        stop_search();
+        ++m_generation;
+        m_tree->clear();
+        m_results.clear();
+        m_file_nodes.clear();
+        m_status->setText(QStringLiteral("正则表达式无效: ") + matcher.error_text());
+        return;
+    }
     stop_search();
     ++m_generation;
     m_tree->clear();
     m_results.clear();
     m_file_nodes.clear();
     m_status->setText(QStringLiteral("搜索中..."));
+    m_skipped_binary = 0;
+    m_skipped_names = 0;
 
     SearchQuery query;
     query.folders = m_folders;
-    query.match.pattern = pattern;
-    query.match.case_sensitive = m_case->isChecked();
-    query.match.use_regex = m_regex->isChecked();
-    query.match.whole_word = m_word->isChecked();
+    query.match = options;
     query.include_filter = m_include->text();
     query.exclude_filter = m_exclude->text();
 
     auto *worker = new SearchWorker(query, this);
     const int generation = m_generation;
-    connect(
-        worker, &SearchWorker::result_found, this,
-        [this, generation](const QString &path, int line, const QString &text, int start, int end) {
-            if (generation == m_generation)
-                show_hit(path, line, text, start, end);
-        });
+    connect(worker, &SearchWorker::result_found, this,
+            [this, generation](const QString &path, int line, const QString &text, int start,
+                               int end, int text_offset) {
+                if (generation == m_generation)
+                    show_hit(path, line, text, start, end, text_offset);
+            });
+    connect(worker, &SearchWorker::files_skipped, this,
+            [this, generation](int binary, int names) {
+                if (generation != m_generation)
+                    return;
+                m_skipped_binary = binary;
+                m_skipped_names = names;
+            });
     connect(worker, &SearchWorker::search_finished, this,
             [this, generation, worker](int hits, int files) {
                 if (m_worker == worker)
@@ -222,10 +274,11 @@ QString SearchPanel::display_path(const QString &path) const
     return path;
 }
 
-void SearchPanel::show_hit(const QString &path, int line, const QString &text, int start, int end)
+void SearchPanel::show_hit(const QString &path, int line, const QString &text, int start, int end,
+                           int text_offset)
 {
     QList<Hit> &hits = m_results[path];
-    hits.append({line, text, start, end});
+    hits.append({line, text, start, end, text_offset});
     QTreeWidgetItem *&file_node = m_file_nodes[path];
     if (!file_node) {
         file_node = new QTreeWidgetItem(m_tree);
@@ -234,27 +287,51 @@ void SearchPanel::show_hit(const QString &path, int line, const QString &text, i
         file_node->setFont(0, bold);
         file_node->setData(0, ROLE_PATH, path);
         file_node->setData(0, ROLE_LINE, 0);
+        file_node->setData(0, SearchResultDelegate::ROLE_SHOWN_PATH, display_path(path));
+        file_node->setToolTip(0, Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap));
         file_node->setExpanded(true);
     }
-    file_node->setText(0, QStringLiteral("%1 (%2)").arg(display_path(path)).arg(hits.size()));
+    const QString count = QStringLiteral(" (%1)").arg(hits.size());
+    file_node->setText(0, display_path(path) + count);
+    file_node->setData(0, SearchResultDelegate::ROLE_COUNT_SUFFIX, count);
+
+    // The row shows the line's start, or when the match lies further on, a little before it.
+    const int match_start = std::max(0, start - text_offset);
+    const int match_end = std::clamp(end - text_offset, match_start, int(text.size()));
+    int from = 0;
+    if (match_end > SHOWN_LINE_CHARS)
+        from = std::max(0, match_start - SHOWN_CONTEXT_CHARS);
+    const QString cut = (from > 0 || text_offset > 0) ? QStringLiteral("…") : QString();
+    const QString head = QStringLiteral("  %1: ").arg(line) + cut;
     auto *hit_node = new QTreeWidgetItem(file_node);
-    hit_node->setText(0, QStringLiteral("  %1: %2").arg(line).arg(text.left(SHOWN_LINE_CHARS)));
+    hit_node->setText(0, head + text.mid(from, SHOWN_LINE_CHARS));
     hit_node->setData(0, ROLE_PATH, path);
     hit_node->setData(0, ROLE_LINE, line);
+    hit_node->setData(0, SearchResultDelegate::ROLE_MATCH_START,
+                      int(head.size()) + match_start - from);
+    hit_node->setData(0, SearchResultDelegate::ROLE_MATCH_LENGTH,
+                      std::min(match_end, from + SHOWN_LINE_CHARS) - match_start);
 }
 
 void SearchPanel::show_finished(int hits, int files)
 {
+    QString text;
     if (hits >= SearchWorker::MAX_RESULTS)
-        m_status->setText(QStringLiteral("%1+ 个结果 (%2 个文件) - 已截断").arg(hits).arg(files));
+        text = QStringLiteral("%1+ 个结果 (%2 个文件) - 已截断").arg(hits).arg(files);
     else if (hits == 0)
-        m_status->setText(QStringLiteral("未找到结果"));
+        text = QStringLiteral("未找到结果");
     else
-        m_status->setText(QStringLiteral("%1 个结果 (%2 个文件)").arg(hits).arg(files));
+        text = QStringLiteral("%1 个结果 (%2 个文件)").arg(hits).arg(files);
+    if (m_skipped_binary > 0)
+        text += QStringLiteral("，跳过 %1 个二进制文件").arg(m_skipped_binary);
+    if (m_skipped_names > 0)
+        text += QStringLiteral("，跳过 %1 个名称无效的条目").arg(m_skipped_names);
+    m_status->setText(text);
 }
 
 void SearchPanel::on_theme_changed()
 {
+    m_delegate->set_highlight(get_qcolor(QStringLiteral("editor_selection")));
     // Button heights are set here too: the window's button rule gives every button a minimum
     // height of its own, which would undo the fixed sizes (a minimum counts without the border).
     const QString accent = get_color(ACCENT_TOKEN);
@@ -281,9 +358,11 @@ void SearchPanel::on_theme_changed()
             " font-size: 11px; margin: 0; padding: 4px 8px; }"
             "#SearchResults { background-color: %1; color: %4; border: none;"
             " font-family: Menlo, Monaco, Consolas, monospace; font-size: 12px; }"
-            "#SearchResults::item { padding: 2px 4px; }"
+            // A background rule keeps plain rows laid out like hovered and selected ones.
+            "#SearchResults::item { padding: 2px 4px; background: transparent; }"
             "#SearchResults::item:hover { background-color: %5; }"
-            "#SearchResults::item:selected { background-color: %8; }")
+            "#SearchResults::item:selected { background-color: %8; }"
+            "#SearchPanel #SearchScope { color: %4; }")
             .arg(get_color(QStringLiteral("bg_secondary")), get_color(QStringLiteral("border")),
                  get_color(QStringLiteral("fg_secondary")), get_color(QStringLiteral("fg_primary")),
                  get_color(QStringLiteral("bg_hover")), get_color(QStringLiteral("bg_primary")),

@@ -12,6 +12,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class SearchResultDelegate;
 class SearchWorker;
 
 // Text search over the projects' files: the options, the include and exclude filters, and the
@@ -21,25 +22,32 @@ class SearchPanel : public ThemedFrame
     Q_OBJECT
 
 public:
+    // Offsets are within the line; the text is the part of it the worker sent, which starts at
+    // text_offset.
     struct Hit
     {
         int line = 0;
         QString text;
         int start = 0;
         int end = 0;
+        int text_offset = 0;
     };
 
     explicit SearchPanel(QWidget *parent = nullptr);
     ~SearchPanel() override;
 
+    // Every project: the scope line is hidden.
     void set_folders(const QStringList &folders);
     void add_folder(const QString &folder);
+    // One project alone, named on the scope line above the results.
+    void set_project_scope(const QString &folder);
     QStringList folders() const { return m_folders; }
 
     // Focus into the search field with all of its text selected.
     void focus_search();
-    // Searches for the field's trimmed text; nothing happens without text or folders. A search
-    // still running is stopped and what it has not shown yet is dropped.
+    // Searches for the field's trimmed text; nothing happens without text. Without folders, or
+    // with an expression that does not compile, the status line says so. A search still running
+    // is stopped and what it has not shown yet is dropped.
     void start_search();
     // Sets the running search's stop flag. Its thread ends within the line it reads and then
     // reports what it found; the window never waits for it.
@@ -58,6 +66,7 @@ public:
     QLineEdit *exclude_field() const { return m_exclude; }
     QWidget *filter_rows() const { return m_filters; }
     QLabel *status_label() const { return m_status; }
+    QLabel *scope_label() const { return m_scope; }
     QTreeWidget *result_tree() const { return m_tree; }
 
 Q_SIGNALS:
@@ -72,7 +81,8 @@ private:
     void build_layout();
     QPushButton *make_option(const QString &text, const QString &tooltip);
     void toggle_filters();
-    void show_hit(const QString &path, int line, const QString &text, int start, int end);
+    void show_hit(const QString &path, int line, const QString &text, int start, int end,
+                  int text_offset);
     void show_finished(int hits, int files);
     QString display_path(const QString &path) const;
 
@@ -88,7 +98,9 @@ private:
     QLineEdit *m_include = nullptr;
     QLineEdit *m_exclude = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_scope = nullptr;
     QTreeWidget *m_tree = nullptr;
+    SearchResultDelegate *m_delegate = nullptr;
 
     QStringList m_folders;
     SearchWorker *m_worker = nullptr;
@@ -97,4 +109,7 @@ private:
     QHash<QString, QList<Hit>> m_results;
     QHash<QString, QTreeWidgetItem *> m_file_nodes;
     bool m_filters_shown = false;
+    // What the finished search passed over, told after its counts.
+    int m_skipped_binary = 0;
+    int m_skipped_names = 0;
 };

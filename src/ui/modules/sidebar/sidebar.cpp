@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTreeWidget>
 
 Sidebar::Sidebar(QWidget *parent) : ThemedWidget(parent)
 {
@@ -95,6 +96,23 @@ void Sidebar::show_search()
     m_keep_search_folders = true;
     button->setChecked(true);
     m_keep_search_folders = false;
+}
+
+void Sidebar::reveal_search()
+{
+    show();
+    if (m_panel_visible && m_current == PANEL_SEARCH)
+        search_panel()->focus_search();
+    else
+        m_bar->search_button()->setChecked(true);
+}
+
+void Sidebar::reveal_explorer()
+{
+    show();
+    if (!(m_panel_visible && m_current == PANEL_EXPLORER))
+        m_bar->explorer_button()->setChecked(true);
+    explorer()->tree()->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Sidebar::on_explorer_toggled(bool pressed)

@@ -33,6 +33,11 @@ public:
     void toggle_search();
     // Shows the search panel with the folders it was given.
     void show_search();
+    // The window's keys: whatever the sidebar showed before (hidden as a whole, folded, or the
+    // other panel), they end with that panel shown and the keyboard in it (the search field, or
+    // the explorer's tree).
+    void reveal_search();
+    void reveal_explorer();
 
     bool is_panel_visible() const { return m_panel_visible; }
     int current_panel() const { return m_current; }

@@ -6,10 +6,12 @@
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/modules/widgets/page_saving.h"
+#include "ui/skin/skin_manager.h"
 #include "ui/skin/styles.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
@@ -62,8 +64,10 @@ int EditorGroup::add_editor(LuaEditorWidget *page, const QString &title)
             [this, page](bool modified) { page_modified(page, modified); });
     connect(page, &LuaEditorWidget::file_path_changed, this,
             [this, page](const QString &path) { page_path_changed(page, path); });
+    connect(page, &LuaEditorWidget::editor_focused, this, [this] { Q_EMIT focused(this); });
     const int index = m_tabs->addTab(page, title);
     m_tabs->setCurrentIndex(index);
+    updateGeometry();
     Q_EMIT current_changed(this);
     return index;
 }
@@ -104,7 +108,9 @@ bool EditorGroup::open_shared(LuaEditorWidget *source)
         return false;
     auto *page = new LuaEditorWidget;
     page->share_document_from(source);
-    add_editor(page, title_for(source->file_path()));
+    // The view shows the document's unsaved state from the start, as its source does.
+    add_editor(page, title_for(source->file_path()) +
+                         (page->is_modified() ? QStringLiteral("*") : QString()));
     return true;
 }
 
@@ -223,6 +229,14 @@ QMenu *EditorGroup::build_more_menu()
         if (LuaEditorWidget *current = current_editor())
             current->toggle_minimap();
     });
+    QAction *outline = menu->addAction(page && page->code_tree_visible()
+                                           ? QStringLiteral("隐藏代码结构")
+                                           : QStringLiteral("显示代码结构"));
+    outline->setEnabled(page != nullptr);
+    connect(outline, &QAction::triggered, this, [this] {
+        if (LuaEditorWidget *current = current_editor())
+            current->toggle_code_tree();
+    });
     menu->addSeparator();
 
     QAction *close = menu->addAction(with_key(QStringLiteral("关闭编辑器组"),
@@ -239,9 +253,25 @@ void EditorGroup::show_more_menu()
     menu->popup(m_more->mapToGlobal(m_more->rect().bottomLeft()));
 }
 
+QSize EditorGroup::minimumSizeHint() const
+{
+    // The layout's minimum holds the page's minimap, scroll bar and outline pane.
+    const QSize base = FilledWidget::minimumSizeHint();
+    int text = MIN_TEXT_COLUMNS *
+               QFontMetrics(get_font(QStringLiteral("code"))).horizontalAdvance(QLatin1Char('0'));
+    if (const LuaEditorWidget *page = current_editor()) {
+        const LuaEditor *editor = page->editor();
+        for (int margin = 0; margin < editor->margins(); ++margin)
+            text += editor->marginWidth(margin);
+    }
+    return {base.width() + text, base.height()};
+}
+
 void EditorGroup::on_theme_changed()
 {
     FilledWidget::on_theme_changed();
+    // The code font may have changed, and with it the width the text needs.
+    updateGeometry();
     // On the button alone: a sheet on the group would restyle every page in it.
     m_more->setStyleSheet(QStringLiteral("QToolButton { background: transparent; color: %1;"
                                          " border: none; border-radius: 3px; font-size: 14px;"

@@ -49,12 +49,20 @@ public:
     // The "⋯" menu as it would open now (the caller owns it).
     QMenu *build_more_menu();
 
+    // Text columns a group keeps at least, whatever the row of groups asks of it.
+    static constexpr int MIN_TEXT_COLUMNS = 40;
+    // Room for that many columns of the code font beside the current page's margins, minimap,
+    // scroll bar and outline pane.
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void split_requested(EditorGroup *group);
     void close_group_requested(EditorGroup *group);
     void editor_modified(LuaEditorWidget *page, bool modified);
     void file_opened(const QString &path);
     void current_changed(EditorGroup *group);
+    // The text of one of the group's pages took the keyboard focus.
+    void focused(EditorGroup *group);
     void became_empty(EditorGroup *group);
 
 protected:

@@ -6,7 +6,8 @@
 namespace page_saving {
 
 Result save(LuaEditorWidget *page, QWidget *parent, const QString &dialog_title,
-            const QString &filter, bool always_ask)
+            const QString &filter, bool always_ask,
+            const std::optional<text_file::TextFormat> &format)
 {
     Result result;
     if (!page)
@@ -17,7 +18,7 @@ Result save(LuaEditorWidget *page, QWidget *parent, const QString &dialog_title,
         if (result.path.isEmpty())
             return result;
     }
-    if (page->save_file(result.path)) {
+    if (format ? page->save_file_as(result.path, *format) : page->save_file(result.path)) {
         result.outcome = Outcome::Saved;
     } else {
         result.outcome = Outcome::Failed;

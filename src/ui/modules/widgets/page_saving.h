@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/editor/text_file.h"
 #include "ui/modules/widgets/script_file_dialogs.h"
 
 #include <QString>
+
+#include <optional>
 
 class LuaEditorWidget;
 class QWidget;
@@ -25,8 +28,10 @@ struct Result
     QString error; // why it failed
 };
 
+// With a format, the page is written in it and keeps it (a conversion of its encoding).
 Result save(LuaEditorWidget *page, QWidget *parent, const QString &dialog_title,
-            const QString &filter = script_file_dialogs::LUA_FILTER, bool always_ask = false);
+            const QString &filter = script_file_dialogs::LUA_FILTER, bool always_ask = false,
+            const std::optional<text_file::TextFormat> &format = std::nullopt);
 
 // "保存失败: {path} ({why})", the line a failed save leaves in the log.
 QString failure_text(const Result &result);

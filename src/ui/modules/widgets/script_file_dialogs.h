@@ -23,7 +23,9 @@ enum class Kind
 using Chooser = std::function<QString(Kind kind, const QString &title, const QString &filter)>;
 
 QString open_path(QWidget *parent, const QString &title, const QString &filter = LUA_FILTER);
+// A name chosen without an extension gets ".lua".
 QString save_path(QWidget *parent, const QString &title, const QString &filter = LUA_FILTER);
+QString with_lua_suffix(const QString &path);
 
 // Replaces the system's dialogs; an empty chooser brings them back.
 void set_chooser(Chooser chooser);

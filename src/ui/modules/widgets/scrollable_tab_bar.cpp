@@ -3,6 +3,7 @@
 #include "ui/modules/widgets/tab_button.h"
 #include "ui/skin/skin_manager.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -48,6 +49,8 @@ ScrollableTabBar::ScrollableTabBar(QWidget *parent)
     // The scroll area would consume wheel events itself; the strip has its own rule.
     m_scroll->viewport()->installEventFilter(this);
     m_scroll->installEventFilter(this);
+    // The scroll range grows with the content: a tab revealed before that cannot be scrolled to.
+    m_content->installEventFilter(this);
 
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -113,6 +116,7 @@ void ScrollableTabBar::removeTab(int index)
     // Exactly the tab at the current index is marked; the shift may have moved another there.
     for (int i = 0; i < count(); ++i)
         m_tabs[i]->setSelected(i == m_current);
+    reveal_current_later();
 }
 
 void ScrollableTabBar::setCurrentIndex(int index)
@@ -124,8 +128,40 @@ void ScrollableTabBar::setCurrentIndex(int index)
     m_current = index;
     if (index >= 0) {
         m_tabs[index]->setSelected(true);
-        m_scroll->ensureWidgetVisible(m_tabs[index], 0, 0);
+        reveal_current_later();
     }
+}
+
+void ScrollableTabBar::reveal_current_later()
+{
+    if (m_reveal_queued)
+        return;
+    m_reveal_queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reveal_queued = false;
+            reveal_current();
+        },
+        Qt::QueuedConnection);
+}
+
+void ScrollableTabBar::reveal_current()
+{
+    if (m_current < 0 || m_current >= count() || !isVisible())
+        return;
+    // The layouts waiting to run place the tab and size the strip's content and scroll range.
+    QCoreApplication::sendPostedEvents(m_content, QEvent::LayoutRequest);
+    m_layout->activate();
+    QCoreApplication::sendPostedEvents(m_scroll, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(m_scroll->viewport(), QEvent::LayoutRequest);
+    m_scroll->ensureWidgetVisible(m_tabs[m_current], 0, 0);
+}
+
+void ScrollableTabBar::showEvent(QShowEvent *event)
+{
+    ThemedWidget::showEvent(event);
+    reveal_current_later();
 }
 
 QString ScrollableTabBar::tabText(int index) const
@@ -179,6 +215,8 @@ void ScrollableTabBar::wheelEvent(QWheelEvent *event)
 
 bool ScrollableTabBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && (watched == m_scroll->viewport() || watched == m_content))
+        reveal_current_later();
     if (event->type() == QEvent::Wheel &&
         (watched == m_scroll || watched == m_scroll->viewport())) {
         scroll_by_wheel(static_cast<QWheelEvent *>(event));

@@ -47,8 +47,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Scrolls the current tab into view once the strip has laid out what changed: a tab just
+    // added has no place yet, and a strip just narrowed has not moved its tabs.
+    void reveal_current_later();
+    void reveal_current();
     void apply_style();
     void scroll_by_wheel(QWheelEvent *event);
     void bind(TabButton *tab);
@@ -60,4 +65,5 @@ private:
     QList<TabButton *> m_tabs;
     int m_current = -1;
     QPointer<TabButton> m_dragged;
+    bool m_reveal_queued = false;
 };

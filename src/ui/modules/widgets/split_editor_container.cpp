@@ -5,7 +5,10 @@
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/modules/widgets/editor_group.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(parent)
@@ -13,11 +16,20 @@ SplitEditorContainer::SplitEditorContainer(QWidget *parent) : ThemedWidget(paren
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Groups keep a width to write code in; when they do not all fit, the row scrolls sideways
+    // rather than squeezing them (or widening the window past the screen).
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The handles take their colour from the window's style sheet, which styles every splitter.
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setHandleWidth(1);
     m_splitter->setChildrenCollapsible(false);
-    layout->addWidget(m_splitter);
+    m_scroll->setWidget(m_splitter);
+    layout->addWidget(m_scroll);
     // The first group starts without a page: pages are made when something is opened.
     add_group();
 }
@@ -30,6 +42,12 @@ EditorGroup *SplitEditorContainer::add_group()
     connect(group, &EditorGroup::current_changed, this,
             &SplitEditorContainer::group_current_changed);
     connect(group, &EditorGroup::became_empty, this, &SplitEditorContainer::group_became_empty);
+    // Typing goes where the text is: the group typed or clicked into is the one the window's
+    // commands (save above all) act on.
+    connect(group, &EditorGroup::focused, this, [this](EditorGroup *from) {
+        if (from != m_active)
+            set_active(from);
+    });
     connect(group, &EditorGroup::split_requested, this, [this](EditorGroup *from) {
         set_active(from);
         split_right();
@@ -58,8 +76,9 @@ EditorGroup *SplitEditorContainer::split_right()
     else
         group->new_editor();
     set_active(group);
-    const int width = m_splitter->width() / group_count();
+    const int width = qMax(m_splitter->width(), m_scroll->viewport()->width()) / group_count();
     m_splitter->setSizes(QList<int>(group_count(), width));
+    reveal_active_later();
     return group;
 }
 
@@ -94,6 +113,7 @@ void SplitEditorContainer::remove_group(EditorGroup *group)
     update_group_flags();
     Q_EMIT group_count_changed(group_count());
     Q_EMIT current_editor_changed();
+    reveal_active_later();
 }
 
 void SplitEditorContainer::set_active(EditorGroup *group)
@@ -104,9 +124,33 @@ void SplitEditorContainer::set_active(EditorGroup *group)
     Q_EMIT current_editor_changed();
 }
 
+// After the layouts have placed a new or changed group: scrolled now, a group just split off
+// has no place yet and would stay out of view.
+void SplitEditorContainer::reveal_active_later()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_active || !m_active->isVisible())
+                return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const int left = m_active->mapTo(m_splitter, QPoint(0, 0)).x();
+            const int shown = m_scroll->horizontalScrollBar()->value();
+            const int width = m_scroll->viewport()->width();
+            if (left >= shown && left + m_active->width() <= shown + width)
+                return;
+            // A group wider than the view is shown from its left edge, where its tabs and line
+            // numbers start.
+            const int right_aligned = left + m_active->width() - width;
+            m_scroll->horizontalScrollBar()->setValue(left < shown ? left : qMin(left, right_aligned));
+        },
+        Qt::QueuedConnection);
+}
+
 void SplitEditorContainer::group_current_changed(EditorGroup *group)
 {
     set_active(group);
+    reveal_active_later();
     Q_EMIT currentChanged(currentIndex());
 }
 

@@ -9,13 +9,14 @@
 
 class ClosableTabWidget;
 class LuaEditorWidget;
+class QScrollArea;
 class QSplitter;
 
 // The editor area: up to four editor groups side by side. One group is active; the window's
 // commands and the opening of files address its current page, and the tab-widget calls at the
-// bottom answer for its tabs, so callers written for a single tab widget keep working. Keyboard
-// focus never changes the active group; a tab click, a removal that moves a group's selection, a
-// split and a group's removal do.
+// bottom answer for its tabs, so callers written for a single tab widget keep working. A tab click,
+// the keyboard focus entering a page's text (a click or typing there), a removal that moves a
+// group's selection, a split and a group's removal change the active group.
 class SplitEditorContainer : public ThemedWidget
 {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
     void removeTab(int index);
 
     QSplitter *splitter() const { return m_splitter; }
+    // The sideways-scrolling area round the splitter.
+    QScrollArea *scroll_area() const { return m_scroll; }
 
 Q_SIGNALS:
     void editor_modified(LuaEditorWidget *page, bool modified);
@@ -70,10 +73,12 @@ private:
     EditorGroup *add_group();
     void remove_group(EditorGroup *group);
     void set_active(EditorGroup *group);
+    void reveal_active_later();
     void group_current_changed(EditorGroup *group);
     void group_became_empty(EditorGroup *group);
     void update_group_flags();
 
+    QScrollArea *m_scroll = nullptr;
     QSplitter *m_splitter = nullptr;
     QList<EditorGroup *> m_groups;
     QPointer<EditorGroup> m_active;

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace LuaEditorTiming {
+// Longer than the pause after a key before the list opens.
+constexpr int LONGER_THAN_THE_PAUSE = 150;
+} // namespace LuaEditorTiming
+
 namespace {
 
 const char *COMPLETIONS = R"json({
@@ -125,6 +130,99 @@ private Q_SLOTS:
         QCOMPARE(s.editor->text(), QStringLiteral("pr "));
     }
 
+    // A caret moved by anything but typing leaves the word the list was made for: the list goes,
+    // and a Return afterwards breaks the line it is on instead of completing there.
+    void caret_moves_not_made_by_typing_hide_the_list_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("click into another line") << "click";
+        QTest::newRow("left arrow") << "left";
+        QTest::newRow("home") << "home";
+        QTest::newRow("jump by the program") << "jump";
+    }
+    void caret_moves_not_made_by_typing_hide_the_list()
+    {
+        QFETCH(QString, move);
+        Shown s;
+        editor_state::set(s.editor, QStringLiteral("x = 1\ny = 2\n|"));
+        QTest::keyClicks(s.editor, QStringLiteral("pri"));
+        QTRY_VERIFY(s.popup()->isVisible());
+        if (move == QLatin1String("click")) {
+            const long at = s.editor->positionFromLineIndex(0, 3);
+            const QPoint point(
+                int(s.editor->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, at)),
+                int(s.editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, at)) + 3);
+            QTest::mouseClick(s.editor->viewport(), Qt::LeftButton, {}, point);
+        } else if (move == QLatin1String("left")) {
+            QTest::keyClick(s.editor, Qt::Key_Left);
+        } else if (move == QLatin1String("home")) {
+            QTest::keyClick(s.editor, Qt::Key_Home);
+        } else {
+            s.editor->setCursorPosition(1, 1);
+        }
+        QTRY_VERIFY(!s.popup()->isVisible());
+        QTest::keyClick(s.editor, Qt::Key_Return);
+        QTest::qWait(120);
+        QVERIFY(!s.popup()->isVisible());
+        // The Return broke a line where the caret was.
+        QVERIFY2(!s.editor->text().contains(QStringLiteral("print(")), qPrintable(s.editor->text()));
+        QCOMPARE(s.editor->text().count(QLatin1Char('\n')), 3);
+    }
+
+    // A click within the pause before the list opens keeps it from opening at all.
+    void click_before_the_list_opens_keeps_it_shut()
+    {
+        Shown s;
+        editor_state::set(s.editor, QStringLiteral("x = 1\n|"));
+        QTest::keyClicks(s.editor, QStringLiteral("p"));
+        QTest::mouseClick(s.editor->viewport(), Qt::LeftButton, {}, QPoint(40, 3));
+        QTest::qWait(LuaEditorTiming::LONGER_THAN_THE_PAUSE);
+        QVERIFY(!s.popup()->isVisible());
+    }
+
+    // Typing the whole word and pressing Return gives a new line at once.
+    void return_after_the_whole_word_breaks_the_line_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("keyword") << "local";
+        QTest::newRow("function") << "print";
+    }
+    void return_after_the_whole_word_breaks_the_line()
+    {
+        QFETCH(QString, typed);
+        Shown s;
+        QTest::keyClicks(s.editor, typed);
+        QTRY_VERIFY(s.popup()->isVisible());
+        QCOMPARE(s.popup()->current_name(), typed);
+        QTest::keyClick(s.editor, Qt::Key_Return);
+        QVERIFY(!s.popup()->isVisible());
+        QCOMPARE(editor_state::get(s.editor), typed + QStringLiteral("\n|"));
+    }
+
+    void no_list_in_comments_and_strings_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("line comment") << "-- |" << false;
+        QTest::newRow("block comment") << "--[[ |\n]]" << false;
+        QTest::newRow("double-quoted string") << "x = \"|\"" << false;
+        QTest::newRow("single-quoted string") << "x = '|'" << false;
+        QTest::newRow("long string") << "x = [[|]]" << false;
+        QTest::newRow("code after a string") << "x = \"a\" .. |" << true;
+        QTest::newRow("code after a comment") << "--[[ c ]] |" << true;
+        QTest::newRow("code") << "x = |" << true;
+    }
+    void no_list_in_comments_and_strings()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, shown);
+        Shown s;
+        editor_state::set(s.editor, before);
+        QTest::keyClicks(s.editor, QStringLiteral("pr"));
+        QTest::qWait(LuaEditorTiming::LONGER_THAN_THE_PAUSE);
+        QCOMPARE(s.popup()->isVisible(), shown);
+    }
+
     void choosing_inserts_data()
     {
         QTest::addColumn<QString>("before");
@@ -181,6 +279,48 @@ private Q_SLOTS:
         QString typed_only = before;
         typed_only.replace(QLatin1Char('|'), typed);
         QCOMPARE(s.editor->text(), typed_only);
+    }
+
+    // The labels of all rows start in one column whatever their type mark, the current row's
+    // too, and the rows fill the list without gaps.
+    void rows_line_up()
+    {
+        Shown s;
+        QTest::keyClicks(s.editor, QStringLiteral("p"));
+        QTRY_VERIFY(s.popup()->isVisible());
+        QListWidget *list = s.popup()->list();
+        QCOMPARE(s.shown_names().mid(0, 2), (QStringList{"pairs_kw", "print"})); // ⬤ and ƒ
+        QCOMPARE(list->currentRow(), 0);
+        const QImage image = list->viewport()->grab().toImage();
+        // Where a row's label starts: the first ink after the type mark and the gap behind it.
+        const auto label_start = [&](int row) {
+            const QRect r = list->visualItemRect(list->item(row));
+            const QColor ground = image.pixelColor(r.right() - 1, r.center().y());
+            const auto ink = [&](int x) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) +
+                            qAbs(c.blue() - ground.blue()) > 90)
+                        return true;
+                }
+                return false;
+            };
+            int x = 0;
+            while (x < r.width() && !ink(x))
+                ++x; // to the mark
+            int blank = 0;
+            for (; x < r.width() && blank < 3; ++x)
+                blank = ink(x) ? 0 : blank + 1; // over it, to a gap
+            while (x < r.width() && !ink(x))
+                ++x; // to the label
+            return x;
+        };
+        QVERIFY(label_start(0) < list->width());
+        QCOMPARE(label_start(0), label_start(1));
+        int covered = 0;
+        for (int row = 0; row < list->count(); ++row)
+            covered += list->visualItemRect(list->item(row)).height();
+        QCOMPARE(covered, list->count() * CompletionPopup::ROW_HEIGHT);
     }
 
     void list_keys_when_the_list_has_the_focus()

@@ -1,4 +1,5 @@
 #include "common/test_support.h"
+#include "core/config.h"
 #include "core/shortcut_registry.h"
 #include "editor_fixture.h"
 #include "ui/modules/lua_editor/lua_editor_host.h"
@@ -87,9 +88,12 @@ private Q_SLOTS:
         QTest::newRow("backspace mismatched") << "(|]"
                                               << "Backspace"
                                               << "|]";
-        QTest::newRow("quote before a quote") << "|\""
-                                              << "\""
-                                              << "\"|\"\"";
+        QTest::newRow("quote before a quote steps over it") << "|\""
+                                                            << "\""
+                                                            << "\"|";
+        QTest::newRow("single quote steps over too") << "x = '|'"
+                                                     << "'"
+                                                     << "x = ''|";
         QTest::newRow("tab inserts a tab") << "a|b"
                                            << "Tab"
                                            << "a\t|b";
@@ -124,6 +128,58 @@ private Q_SLOTS:
         editor_state::set(shown.editor, before);
         press(shown.editor, keys);
         QCOMPARE(editor_state::comparable(shown.editor, after), after);
+    }
+
+    // Text typed key by key comes out as typed: closers and closing quotes step over what the
+    // editor put in, and quotes in prose are single.
+    void typing_gives_the_text_typed_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("call with a string") << "|" << "print(\"hello\")" << "print(\"hello\")|";
+        QTest::newRow("single-quoted string") << "|" << "s = 'a'" << "s = 'a'|";
+        QTest::newRow("table of strings") << "|" << "t = {\"a\", 'b'}" << "t = {\"a\", 'b'}|";
+        QTest::newRow("apostrophe in a comment") << "|" << "-- don't" << "-- don't|";
+        QTest::newRow("quotes in a comment") << "|" << "-- say \"hi\" now" << "-- say \"hi\" now|";
+        QTest::newRow("apostrophe after a word") << "x = |" << "it's" << "x = it's|";
+        QTest::newRow("block comment") << "--[[ |\n]]" << "it's" << "--[[ it's|\n]]";
+        QTest::newRow("after a closed block comment") << "--[[ c ]] |" << "'" << "--[[ c ]] '|'";
+        QTest::newRow("line after a comment") << "-- c\n|" << "\"" << "-- c\n\"|\"";
+    }
+    void typing_gives_the_text_typed()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        Shown shown;
+        editor_state::set(shown.editor, before);
+        QTest::keyClicks(shown.editor, typed);
+        QCOMPARE(editor_state::get(shown.editor), after);
+    }
+
+    // Line 100000 shows all its digits: the margin grows past "00000" with the line count.
+    void line_number_margin_fits_the_last_number()
+    {
+        Shown shown;
+        LuaEditor *e = shown.editor;
+        const auto fits = [e](const char *number) {
+            const long needed = e->SendScintilla(QsciScintilla::SCI_TEXTWIDTH,
+                                                 QsciScintillaBase::STYLE_LINENUMBER, number);
+            return e->marginWidth(0) > needed; // the component needs a few pixels of its own
+        };
+        const int narrow = e->marginWidth(0);
+        QVERIFY(fits("99999"));
+        e->setText(QString(99999, QLatin1Char('\n')));
+        QVERIFY(fits("100000"));
+        QVERIFY(e->marginWidth(0) > narrow);
+        e->zoom_in();
+        e->zoom_in();
+        QVERIFY(fits("100000"));
+        e->setText(QStringLiteral("x"));
+        QVERIFY(fits("99999"));
+        e->zoom_reset();
+        QCOMPARE(e->marginWidth(0), narrow);
     }
 
     // The editing commands through their registry keys, which must win over the component's
@@ -402,6 +458,51 @@ private Q_SLOTS:
             QCOMPARE(back(style), QColor(theme.background));
         QCOMPARE(back(QsciScintillaBase::STYLE_BRACELIGHT),
                  get_qcolor(QStringLiteral("syntax_brace_match_bg")));
+    }
+
+    // Call tips float over the text in the window's colours, in both themes, also after the
+    // second pass that puts every style on the paper.
+    void call_tips_follow_the_theme_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("dark") << "dark";
+        QTest::newRow("light") << "light";
+    }
+    void call_tips_follow_the_theme()
+    {
+        QFETCH(QString, skin);
+        skin_manager().set_theme(skin);
+        code_theme_manager().set_theme(skin == QLatin1String("dark")
+                                           ? QStringLiteral("default_dark")
+                                           : QStringLiteral("default_light"));
+        Shown shown;
+        LuaEditor *e = shown.editor;
+        const auto color = [e](int message) {
+            const long c = e->SendScintilla(message, QsciScintillaBase::STYLE_CALLTIP);
+            return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+        };
+        QTest::qWait(50);
+        QCOMPARE(color(QsciScintillaBase::SCI_STYLEGETBACK),
+                 get_qcolor(QStringLiteral("bg_secondary")));
+        QCOMPARE(color(QsciScintillaBase::SCI_STYLEGETFORE),
+                 get_qcolor(QStringLiteral("fg_primary")));
+    }
+
+    // A font or size chosen in the settings reaches the editors there are and those opened
+    // afterwards alike: every one has the same line height.
+    void editors_opened_after_a_font_change_match_the_others()
+    {
+        Shown before;
+        config().set_editor_font_size(config().editor_font_size() + 6);
+        skin_manager().notify_listeners();
+        Shown after;
+        const auto height = [](LuaEditor *e) {
+            return e->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL);
+        };
+        QCOMPARE(height(before.editor), height(after.editor));
+        config().set_editor_font_size(config().editor_font_size() - 6);
+        skin_manager().notify_listeners();
+        QCOMPARE(height(before.editor), height(after.editor));
     }
 
     void skin_switch_recolours_the_marks()

@@ -247,6 +247,7 @@ private Q_SLOTS:
             QTest::mouseClick(button(m_module.get(), QString::fromUtf8(text)), Qt::LeftButton);
         QTest::qWait(50);
         QCOMPARE(done.count(), 0);
+        QCOMPARE(m_module->status_label()->text(), QStringLiteral(" 未连接设备"));
     }
 
     void refresh_without_a_device_warns_and_changes_nothing()

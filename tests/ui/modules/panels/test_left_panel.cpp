@@ -1,4 +1,5 @@
 #include "common/bad_files.h"
+#include "common/modal_answer.h"
 #include "common/test_support.h"
 #include "core/app_log.h"
 #include "ui/modules/lua_editor/lua_editor.h"
@@ -181,18 +182,50 @@ private Q_SLOTS:
         QCOMPARE(panel.editor_container()->tabText(0), QStringLiteral("copy.lua"));
     }
 
-    void a_failed_save_is_logged()
+    // A save the user asked for that fails is logged and shown in a box naming the file and the
+    // reason; the page keeps its text, its "*" and its (lack of a) path.
+    void a_failed_save_is_logged_and_shown()
     {
         LeftPanel panel;
         LuaEditorWidget *page = panel.new_file();
         page->set_text(QStringLiteral("keep me"));
         m_save_answer = m_dir.filePath(QStringLiteral("no/such/folder/x.lua"));
+        const auto seen = modal_answer::answer({modal_answer::press(QStringLiteral("确定"))});
         QCOMPARE(panel.save_current().outcome, page_saving::Outcome::Failed);
+        QCOMPARE(seen->size(), 1);
+        QCOMPARE(seen->first().title, QStringLiteral("保存失败"));
+        const QString shown = seen->first().texts.join(QLatin1Char('\n'));
+        QVERIFY2(shown.contains(m_save_answer) && shown.contains(QStringLiteral("文件夹不存在")),
+                 qPrintable(shown));
         QCOMPARE(m_log.size(), 1);
         QVERIFY2(m_log.first().startsWith(QStringLiteral("保存失败: ") + m_save_answer),
                  qPrintable(m_log.first()));
         QVERIFY(page->is_modified());
+        QCOMPARE(panel.editor_container()->tabText(0), QStringLiteral("未命名*"));
         QVERIFY(page->file_path().isEmpty());
+    }
+
+    // A name chosen without an extension is saved as a Lua script.
+    void a_name_without_an_extension_gets_lua_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "plain" << "plain.lua";
+        QTest::newRow("trailing dot") << "dotted." << "dotted.lua";
+        QTest::newRow("another extension stays") << "notes.txt" << "notes.txt";
+        QTest::newRow("lua stays") << "kept.lua" << "kept.lua";
+    }
+    void a_name_without_an_extension_gets_lua()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        LeftPanel panel;
+        panel.new_file()->set_text(QStringLiteral("x = 1"));
+        m_save_answer = m_dir.filePath(chosen);
+        QCOMPARE(panel.save_current().outcome, page_saving::Outcome::Saved);
+        QCOMPARE(panel.current_editor()->file_path(), m_dir.filePath(written));
+        QCOMPARE(file_bytes(m_dir.filePath(written)), QByteArray("x = 1"));
+        QCOMPARE(panel.editor_container()->tabText(0), written);
     }
 
     void opening_from_the_dialog()

@@ -1,8 +1,10 @@
 #include "common/test_support.h"
 #include "core/config.h"
+#include "core/log_text.h"
 #include "network/nlog_server.h"
 #include "network/peers/free_port.h"
 #include "network/syslog_client.h"
+#include "ui/modules/panels/log_levels.h"
 #include "ui/modules/panels/log_panel.h"
 #include "ui/modules/panels/log_search_bar.h"
 #include "ui/modules/panels/log_text_view.h"
@@ -152,6 +154,148 @@ private Q_SLOTS:
         panel->nlog(QStringLiteral(R"(first\nsecond)"));
         QVERIFY(panel->shown_text().endsWith(QStringLiteral("first\nsecond")));
         QCOMPARE(document->blockCount(), LogTextView::MAX_LINES);
+    }
+
+    // One huge line costs the panel no more than its cap: the rest is said, not kept.
+    void a_huge_line_is_cut_to_its_cap()
+    {
+        auto panel = make_panel();
+        const QString huge = QString(4 * 1024 * 1024, QLatin1Char('A'));
+        panel->nlog(huge);
+        panel->nlog(QStringLiteral("next"));
+        const LogStore &store = panel->store(LogPanel::MODE_NLOG);
+        const QString note = QStringLiteral(" …(%1 字节已省略)").arg(huge.size() - log_text::MAX_LINE_CHARS);
+        QCOMPARE(store.at(0).message.size(), log_text::MAX_LINE_CHARS + note.size());
+        QVERIFY(store.at(0).message.endsWith(note));
+        // The view shows less of it still, and says how much of the message it leaves out.
+        const QStringList shown = lines_of(*panel);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.first(),
+                 QString(LogTextView::MAX_LINE_CHARS, QLatin1Char('A')) +
+                     QStringLiteral(" …(%1 字节已省略)").arg(huge.size() - LogTextView::MAX_LINE_CHARS));
+        QCOMPARE(shown.last(), QStringLiteral("next"));
+    }
+
+    void stores_and_view_are_capped_in_characters()
+    {
+        LogStore store(100, 1000);
+        for (int i = 0; i < 30; ++i)
+            store.add({QStringLiteral("00:00:00"), QString(92, QLatin1Char('a' + i % 26)), 0});
+        QVERIFY(store.chars() <= 1000);
+        QCOMPARE(store.size(), qsizetype(10));
+        QCOMPARE(store.at(store.size() - 1).message.front(), QLatin1Char('a' + 29 % 26));
+        // The newest line stays even when it is larger than the cap by itself.
+        store.add({QString(), QString(5000, QLatin1Char('z')), 0});
+        QCOMPARE(store.size(), qsizetype(1));
+
+        auto panel = make_panel();
+        LogTextView *view = panel->text_view();
+        view->set_max_chars(1000);
+        for (int i = 0; i < 30; ++i)
+            panel->nlog(QString::number(i).rightJustified(99, QLatin1Char('.')));
+        QTRY_COMPARE(view->pending_lines(), qsizetype(0));
+        QVERIFY(view->document()->characterCount() <= 1000);
+        QVERIFY(view->document()->lastBlock().text().endsWith(QStringLiteral(".29")));
+    }
+
+    void hidden_views_count_their_lines()
+    {
+        auto panel = make_panel();
+        panel->syslog(QStringLiteral("a"));
+        panel->syslog(QStringLiteral("b"), QStringLiteral("error"));
+        panel->print_log(QStringLiteral("c"));
+        panel->nlog(QStringLiteral("shown"));
+        QCOMPARE(panel->view_button(LogPanel::MODE_SYSLOG)->text(), QStringLiteral("syslog (2)"));
+        QVERIFY(panel->unseen_error(LogPanel::MODE_SYSLOG));
+        QCOMPARE(panel->view_button(LogPanel::MODE_PRINT)->text(), QStringLiteral("print (1)"));
+        QVERIFY(!panel->unseen_error(LogPanel::MODE_PRINT));
+        QCOMPARE(panel->view_button(LogPanel::MODE_NLOG)->text(), QStringLiteral("nLog"));
+        // The count is wider than the button was; it grows rather than cut the text.
+        QPushButton *syslog = panel->view_button(LogPanel::MODE_SYSLOG);
+        QVERIFY(syslog->sizeHint().width() <= syslog->maximumWidth());
+
+        panel->set_mode(LogPanel::MODE_SYSLOG);
+        QCOMPARE(syslog->text(), QStringLiteral("syslog"));
+        QCOMPARE(panel->unseen_lines(LogPanel::MODE_SYSLOG), 0);
+        QVERIFY(!panel->unseen_error(LogPanel::MODE_SYSLOG));
+    }
+
+    void the_first_error_of_a_run_shows_its_view_once()
+    {
+        auto panel = make_panel();
+        panel->print_log(QStringLiteral("before any run"), QStringLiteral("error"));
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_NLOG));
+        panel->begin_run();
+        panel->syslog(QStringLiteral("fine"));
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_NLOG));
+        panel->print_log(QStringLiteral("main.lua:3: boom"), QStringLiteral("error"));
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_PRINT));
+        panel->syslog(QStringLiteral("second"), QStringLiteral("error"));
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_PRINT));
+        panel->begin_run();
+        panel->syslog(QStringLiteral("next run"), QStringLiteral("error"));
+        QCOMPARE(panel->current_mode(), int(LogPanel::MODE_SYSLOG));
+    }
+
+    void dropped_stream_lines_are_said_where_the_gap_is()
+    {
+        auto panel = make_panel();
+        Q_EMIT m_stream->syslog_received(QStringLiteral("before"), QStringLiteral("info"));
+        Q_EMIT m_stream->messages_dropped(132785);
+        Q_EMIT m_stream->syslog_received(QStringLiteral("after"), QStringLiteral("info"));
+        const LogStore &store = panel->store(LogPanel::MODE_SYSLOG);
+        QCOMPARE(store.size(), qsizetype(3));
+        QCOMPARE(store.at(1).message, QStringLiteral("已丢弃 132785 行日志"));
+        QCOMPARE(store.at(1).level, int(log_levels::Warn));
+        QCOMPARE(store.at(2).message, QStringLiteral("after"));
+    }
+
+    void injection_mode_shows_each_raw_message_as_one_line()
+    {
+        config().set_log_mode(QStringLiteral("injection"));
+        auto panel = make_panel();
+        config().set_log_mode(QStringLiteral("websocket"));
+        const QString raw = QStringLiteral("{\"type\": \"print\",\n \"level\": \"error\", "
+                                           "\"message\": \"a\\nb\"}");
+        Q_EMIT m_stream->log_received(raw);
+        const LogStore &store = panel->store(LogPanel::MODE_SYSLOG);
+        QCOMPARE(store.size(), qsizetype(1));
+        QCOMPARE(store.at(0).message,
+                 QStringLiteral("{\"type\": \"print\",  \"level\": \"error\", "
+                                "\"message\": \"a\\nb\"}"));
+        QCOMPARE(store.at(0).level, int(log_levels::Error));
+    }
+
+    void script_places_are_links()
+    {
+        auto panel = make_panel();
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        panel->nlog(QStringLiteral("plain line"));
+        panel->nlog(QStringLiteral("/var/lua/scripts/main.lua:12: attempt to call"),
+                    QStringLiteral("error"));
+        LogTextView *view = panel->text_view();
+        view->flush();
+        const QTextBlock block = view->document()->lastBlock();
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + int(block.text().indexOf(QStringLiteral("main"))));
+        const QPoint on_link = view->cursorRect(cursor).center() + QPoint(2, 0);
+        const QPoint off_link = view->cursorRect(QTextCursor(view->document()->firstBlock())).center();
+        QVERIFY(view->location_at(on_link));
+        QVERIFY(!view->location_at(off_link));
+        QSignalSpy activated(panel.get(), &LogPanel::location_activated);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, off_link);
+        QCOMPARE(activated.size(), 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, on_link);
+        QCOMPARE(activated.size(), 1);
+        QCOMPARE(activated.first(),
+                 (QVariantList{QStringLiteral("/var/lua/scripts/main.lua"), 12}));
+        // Drawn as a link: underlined.
+        view->viewport()->repaint();
+        bool underlined = false;
+        for (const QTextLayout::FormatRange &range : view->colours_at(block.position()))
+            underlined = underlined || range.format.fontUnderline();
+        QVERIFY(underlined);
     }
 
     void lines_reach_the_view_in_the_next_turn()

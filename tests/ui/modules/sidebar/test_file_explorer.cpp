@@ -1,3 +1,4 @@
+#include "common/modal_answer.h"
 #include "common/test_support.h"
 #include "core/app_paths.h"
 #include "core/workspace/workspace_list.h"
@@ -20,6 +21,8 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +108,8 @@ class TestFileExplorer : public QObject
         explorer.add_workspace(m_project);
         QTreeWidgetItem *node = explorer.project_item(m_project);
         node->setExpanded(true);
+        // A loaded folder is watched once it has been drawn; changes before that go unseen.
+        QTest::qWaitFor([&explorer, this] { return explorer.is_watching(m_project); });
         return node;
     }
 
@@ -154,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(!lib->data(0, FileExplorer::ROLE_IS_PROJECT).toBool());
         QCOMPARE(child_texts(lib), QStringList{QString()});
         QCOMPARE(lib->child(0)->data(0, FileExplorer::ROLE_PATH).toString(), QString());
-        QVERIFY(explorer->is_watching(m_project));
+        QTRY_VERIFY(explorer->is_watching(m_project));
         // Each icon is drawn once and shared.
         QCOMPARE(node->child(1)->icon(0).cacheKey(), node->child(2)->icon(0).cacheKey());
         QVERIFY(!node->child(1)->icon(0).isNull());
@@ -336,16 +341,64 @@ private Q_SLOTS:
         QVERIFY(m_prompts.warnings.isEmpty());
     }
 
-    void new_folder_makes_missing_folders()
+    void new_folder_is_made_and_shown()
     {
         auto explorer = make_explorer();
         QTreeWidgetItem *node = expanded_project(*explorer);
-        m_prompts.answer = QStringLiteral("x/y");
+        m_prompts.answer = QStringLiteral("x");
         explorer->new_folder_in(node);
         QCOMPARE(m_prompts.asked, QStringList{"新建文件夹|文件夹名:|"});
-        QVERIFY(QFileInfo(m_project + "/x/y").isDir());
+        QVERIFY(QFileInfo(m_project + "/x").isDir());
         QCOMPARE(child_texts(explorer->project_item(m_project)),
                  (QStringList{"lib", "x", "A.lua", "b.lua"}));
+    }
+
+    // Whatever is typed, the three operations stay inside the folder they were asked in.
+    void hostile_names_stay_inside_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("warning");
+        const QString separator = QStringLiteral("名称不能包含路径分隔符");
+        const struct
+        {
+            const char *operation;
+            const char *failure;
+        } operations[] = {{"new file", "创建文件失败: "},
+                          {"new folder", "创建文件夹失败: "},
+                          {"rename", "重命名失败: "}};
+        for (const auto &op : operations) {
+            const QString prefix = QStringLiteral("错误|") + QString::fromUtf8(op.failure);
+            const auto row = [&op](const char *what) -> QTestData & {
+                return QTest::addRow("%s: %s", op.operation, what)
+                       << QString::fromLatin1(op.operation);
+            };
+            row("parent") << "../escaped.lua" << prefix + separator;
+            row("absolute") << "<abs>/escaped.lua" << prefix + separator;
+            row("chain") << "a/b/c" << prefix + separator;
+            row("dot dot") << ".." << prefix + QStringLiteral("无效的名称 '..'");
+            row("blanks") << "  " << prefix + QStringLiteral("无效的名称 '  '");
+        }
+    }
+
+    void hostile_names_stay_inside()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(QString, warning);
+        auto explorer = make_explorer();
+        QTreeWidgetItem *node = expanded_project(*explorer);
+        m_prompts.answer = name.replace("<abs>", m_dir.path());
+        if (operation == "new file")
+            explorer->new_file_in(node);
+        else if (operation == "new folder")
+            explorer->new_folder_in(node);
+        else
+            explorer->rename_item(explorer->find_item(m_project + "/b.lua"));
+        QCOMPARE(m_prompts.warnings, QStringList{warning});
+        QVERIFY(!QFileInfo::exists(m_dir.filePath("escaped.lua")));
+        QCOMPARE(QDir(m_project).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{".git", "A.lua", "b.lua", "lib"}));
     }
 
     void rename_within_the_folder()
@@ -516,6 +569,195 @@ private Q_SLOTS:
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(explorer.get(), &drop);
         QCOMPARE(explorer->project_paths(), QStringList{m_project});
+    }
+
+    // A project inside another shows the same folder twice; a change on disk reaches both.
+    void nested_projects_both_follow_the_disk()
+    {
+        auto explorer = make_explorer();
+        expanded_project(*explorer);
+        const QString inner = m_project + "/lib";
+        explorer->add_workspace(inner);
+        explorer->project_item(inner)->setExpanded(true);
+        explorer->find_item(m_project + "/lib")->setExpanded(true);
+        QCOMPARE(explorer->find_items(inner).size(), 2);
+        QTRY_VERIFY(explorer->is_watching(inner));
+
+        write_file(inner + "/fresh.lua");
+        QTRY_COMPARE(child_texts(explorer->project_item(inner)),
+                     (QStringList{"fresh.lua", "util.lua"}));
+        QTRY_COMPARE(child_texts(explorer->find_item(m_project + "/lib")),
+                     (QStringList{"fresh.lua", "util.lua"}));
+
+        // An operation in one shows in the other at once.
+        m_prompts.answer = QStringLiteral("made.lua");
+        explorer->new_file_in(explorer->project_item(inner));
+        for (QTreeWidgetItem *node : explorer->find_items(inner))
+            QCOMPARE(child_texts(node), (QStringList{"fresh.lua", "made.lua", "util.lua"}));
+    }
+
+    void a_project_made_again_comes_back_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("shown open") << true;
+        QTest::newRow("folded") << false;
+    }
+
+    void a_project_made_again_comes_back()
+    {
+        QFETCH(bool, expanded);
+        auto explorer = make_explorer();
+        QTreeWidgetItem *node = expanded_project(*explorer);
+        QTRY_VERIFY(explorer->is_watching(m_project));
+        QDir(m_project).removeRecursively();
+        QTRY_COMPARE(child_texts(node), QStringList{"⚠️ 文件夹不存在"});
+        if (!expanded)
+            node->setExpanded(false);
+        write_file(m_project + "/back.lua");
+        if (expanded) {
+            // The watcher of the nearest remaining parent tells.
+            QTRY_COMPARE(child_texts(node), QStringList{"back.lua"});
+            write_file(m_project + "/later.lua");
+            QTRY_COMPARE(child_texts(node), (QStringList{"back.lua", "later.lua"}));
+        } else {
+            QTest::qWait(50);
+            node->setExpanded(true);
+            QCOMPARE(child_texts(node), QStringList{"back.lua"});
+        }
+    }
+
+    // Many saved projects open without a watch each: a folder is watched once it is loaded.
+    void saved_projects_are_watched_only_once_opened()
+    {
+        QStringList paths;
+        for (int i = 0; i < 300; ++i) {
+            paths << m_dir.filePath(QStringLiteral("many/p%1").arg(i));
+            QDir().mkpath(paths.last());
+        }
+        QCOMPARE(workspace_list::write(workspace_list::file_path(), paths), QString());
+        auto explorer = make_explorer();
+        QCOMPARE(explorer->project_paths(), paths);
+        QCOMPARE(explorer->tree()->topLevelItemCount(), 300);
+        QVERIFY(!explorer->hint()->isVisibleTo(explorer.get()));
+        QCoreApplication::processEvents();
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(!explorer->is_watching(path));
+        explorer->project_item(paths[7])->setExpanded(true);
+        QTRY_VERIFY(explorer->is_watching(paths[7]));
+        QVERIFY(!explorer->is_watching(paths[8]));
+    }
+
+    // Entries whose names are not UTF-8 are shown marked and left alone: no path that would
+    // reach another entry or none, no menu, and keys do nothing to them.
+    void names_that_are_not_utf8_are_left_alone()
+    {
+        const QByteArray raw = QFile::encodeName(m_project) + "/bad\xff.lua";
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QCOMPARE(::mkdir((QFile::encodeName(m_project) + "/dir\xfe").constData(), 0700), 0);
+        auto explorer = make_explorer();
+        QTreeWidgetItem *node = expanded_project(*explorer);
+        QTreeWidgetItem *bad_file = nullptr;
+        QTreeWidgetItem *bad_folder = nullptr;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QTreeWidgetItem *child = node->child(i);
+            if (child->text(0).startsWith(QStringLiteral("⚠️ bad")))
+                bad_file = child;
+            if (child->text(0).startsWith(QStringLiteral("⚠️ dir")))
+                bad_folder = child;
+        }
+        QVERIFY(bad_file && bad_folder);
+        QVERIFY(!bad_file->toolTip(0).isEmpty());
+        QCOMPARE(bad_file->data(0, FileExplorer::ROLE_PATH).toString(), QString());
+        QCOMPARE(bad_folder->childCount(), 0);
+        QVERIFY(!explorer->build_context_menu(bad_file));
+
+        QSignalSpy selected(explorer.get(), &FileExplorer::file_selected);
+        explorer->tree()->setCurrentItem(bad_file);
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_F2), int(Qt::Key_Delete)})
+            QTest::keyClick(explorer->tree(), Qt::Key(key));
+        QVERIFY(selected.isEmpty());
+        QVERIFY(m_prompts.asked.isEmpty());
+        QCOMPARE(::access(raw.constData(), F_OK), 0);
+    }
+
+    void keys_open_rename_and_delete()
+    {
+        auto explorer = make_explorer();
+        expanded_project(*explorer);
+        QTreeWidget *tree = explorer->tree();
+        QSignalSpy selected(explorer.get(), &FileExplorer::file_selected);
+
+        tree->setCurrentItem(explorer->find_item(m_project + "/A.lua"));
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(selected.value(0).value(0).toString(), m_project + "/A.lua");
+
+        QTreeWidgetItem *lib = explorer->find_item(m_project + "/lib");
+        tree->setCurrentItem(lib);
+        QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(lib->isExpanded());
+
+        m_prompts.answer = QStringLiteral("renamed.lua");
+        tree->setCurrentItem(explorer->find_item(m_project + "/b.lua"));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QCOMPARE(m_prompts.asked, QStringList{"重命名|新名称:|b.lua"});
+        QCOMPARE(read_file(m_project + "/renamed.lua"), QByteArray("b"));
+
+        m_prompts.asked.clear();
+        m_prompts.confirm = false;
+        tree->setCurrentItem(explorer->find_item(m_project + "/renamed.lua"));
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_prompts.asked, QStringList{"确认删除|确定要删除 'renamed.lua' 吗？"});
+        QVERIFY(QFileInfo::exists(m_project + "/renamed.lua"));
+        m_prompts.confirm = true;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!QFileInfo::exists(m_project + "/renamed.lua"));
+
+        // A project is neither renamed nor deleted from the keyboard.
+        m_prompts.asked.clear();
+        tree->setCurrentItem(explorer->project_item(m_project));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(m_prompts.asked.isEmpty());
+        QVERIFY(QFileInfo(m_project).isDir());
+    }
+
+    void the_empty_hint_sits_at_the_top()
+    {
+        auto explorer = make_explorer();
+        explorer->resize(220, 600);
+        explorer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(explorer.get()));
+        QVERIFY(explorer->hint()->isVisible());
+        QVERIFY(explorer->hint()->geometry().top() < explorer->tree()->geometry().top());
+        QVERIFY(explorer->hint()->geometry().top() < explorer->height() / 4);
+    }
+
+    // The real question box: the name shows as typed, never as markup, on the theme's badge.
+    void delete_question_shows_the_name_as_plain_text()
+    {
+        write_file(m_project + "/<b>x.lua", "x");
+        FileExplorer explorer;
+        explorer.add_workspace(m_project);
+        explorer.project_item(m_project)->setExpanded(true);
+        QTreeWidgetItem *item = explorer.find_item(m_project + "/<b>x.lua");
+        QVERIFY(item);
+        Qt::TextFormat format = Qt::AutoText;
+        bool themed_icon = false;
+        const auto seen = modal_answer::answer({[&](QWidget *box) {
+            auto *message = qobject_cast<QMessageBox *>(box);
+            QVERIFY(message);
+            format = message->textFormat();
+            themed_icon = message->icon() == QMessageBox::NoIcon && !message->iconPixmap().isNull();
+            message->button(QMessageBox::No)->click();
+        }});
+        explorer.delete_item(item);
+        QCOMPARE(seen->size(), 1);
+        QCOMPARE(format, Qt::PlainText);
+        QVERIFY(seen->first().texts.contains(QStringLiteral("确定要删除 '<b>x.lua' 吗？")));
+        QVERIFY(themed_icon);
+        QVERIFY(QFileInfo::exists(m_project + "/<b>x.lua"));
     }
 };
 

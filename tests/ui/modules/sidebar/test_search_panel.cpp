@@ -1,6 +1,7 @@
 #include "common/test_support.h"
 #include "core/workspace/search_worker.h"
 #include "ui/modules/sidebar/search_panel.h"
+#include "ui/modules/sidebar/search_result_delegate.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,13 +99,13 @@ private Q_SLOTS:
         QVERIFY(m_panel->include_field()->placeholderText().startsWith("*.lua, "));
     }
 
-    void nothing_to_search_does_nothing()
+    void nothing_to_search_says_so()
     {
         m_panel->set_folders({});
         m_panel->search_field()->setText("tap");
         QTest::keyClick(m_panel->search_field(), Qt::Key_Return);
         QVERIFY(!m_panel->is_searching());
-        QCOMPARE(status(), QStringLiteral("输入搜索内容"));
+        QCOMPARE(status(), QStringLiteral("请先添加项目文件夹"));
 
         m_panel->set_folders({m_dir.filePath("p")});
         m_panel->search_field()->setText("   ");
@@ -148,8 +149,12 @@ private Q_SLOTS:
                               << "3 个结果 (2 个文件)";
         QTest::newRow("regex") << "^t\\w+\\." << false << true << false << ""
                                << "1 个结果 (1 个文件)";
-        QTest::newRow("broken regex") << "(" << false << true << false << ""
-                                      << "未找到结果";
+        QTest::newRow("broken regex")
+            << "(" << false << true << false << ""
+            << "正则表达式无效: missing closing parenthesis (位置 1)";
+        QTest::newRow("broken regex, whole word")
+            << "a(" << false << true << true << ""
+            << "正则表达式无效: missing closing parenthesis (位置 2)";
         QTest::newRow("include") << "tap" << false << false << false << "*.json"
                                  << "1 个结果 (1 个文件)";
         QTest::newRow("nothing") << "zzz" << false << false << false << ""
@@ -298,6 +303,101 @@ private Q_SLOTS:
         QVERIFY(worker);
         m_panel.reset();
         QVERIFY(!worker);
+    }
+
+    void skipped_files_are_told_after_the_counts()
+    {
+        QTemporaryDir dir;
+        write_file(dir.filePath("text.lua"), "tap\n");
+        write_file(dir.filePath("blob.lua"), QByteArray("tap\0", 4));
+        write_file(dir.filePath("blob2.lua"), QByteArray("\0tap", 4));
+        m_panel->set_folders({dir.path()});
+        run("tap");
+        QCOMPARE(status(), QStringLiteral("1 个结果 (1 个文件)，跳过 2 个二进制文件"));
+        run("zzz");
+        QCOMPARE(status(), QStringLiteral("未找到结果，跳过 2 个二进制文件"));
+    }
+
+    // Each hit row marks where its match lies in the row's text, also when the match is far
+    // into a long line and the row shows the part around it.
+    void hit_rows_mark_their_match_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown_start"); // the row's text after "  1: "
+        QTest::newRow("near the start") << QByteArray("local tap = 1") << "local tap = 1";
+        QTest::newRow("past what a row shows")
+            << QByteArray(300, 'x') + "tap" + QByteArray(300, 'y') << "…xxxxxxxxxxxxxxxxxxxxtap";
+        QTest::newRow("past what a hit carries")
+            << QByteArray(5000, 'x') + "tap" << "…xxxxxxxxxxxxxxxxxxxxtap";
+    }
+
+    void hit_rows_mark_their_match()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown_start);
+        QTemporaryDir dir;
+        write_file(dir.filePath("a.lua"), line + "\n");
+        m_panel->set_folders({dir.path()});
+        run("TAP");
+        QTreeWidgetItem *file = m_panel->result_tree()->topLevelItem(0);
+        QVERIFY(file);
+        QTreeWidgetItem *hit = file->child(0);
+        const QString text = hit->text(0);
+        QVERIFY2(text.startsWith("  1: " + shown_start), qPrintable(text));
+        const int start = hit->data(0, SearchResultDelegate::ROLE_MATCH_START).toInt();
+        const int length = hit->data(0, SearchResultDelegate::ROLE_MATCH_LENGTH).toInt();
+        QCOMPARE(text.mid(start, length), QStringLiteral("tap"));
+    }
+
+    void file_rows_keep_their_count_apart_from_the_path()
+    {
+        run("tap");
+        const QList<QTreeWidgetItem *> found =
+            m_panel->result_tree()->findItems("lib/util.lua (1)", Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0]->data(0, SearchResultDelegate::ROLE_SHOWN_PATH).toString(),
+                 QStringLiteral("lib/util.lua"));
+        QCOMPARE(found[0]->data(0, SearchResultDelegate::ROLE_COUNT_SUFFIX).toString(),
+                 QStringLiteral(" (1)"));
+        QVERIFY(found[0]->toolTip(0).contains(m_dir.filePath("p/lib/util.lua")));
+    }
+
+    // A narrow panel keeps the file name and the count of a long path in sight.
+    void long_paths_lose_their_middle_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 200;
+        QTest::newRow("very narrow") << 140;
+    }
+
+    void long_paths_lose_their_middle()
+    {
+        QFETCH(int, width);
+        const QFontMetrics metrics(m_panel->result_tree()->font());
+        const QString path = QStringLiteral("scripts/levels/chapter_seven/bosses/final/main.lua");
+        const QString shown =
+            SearchResultDelegate::file_row_text(metrics, path, QStringLiteral(" (12)"), width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("main.lua (12)")), qPrintable(shown));
+        QVERIFY2(shown.startsWith(QStringLiteral("scr")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        // Where the path fits, it is shown whole.
+        QCOMPARE(SearchResultDelegate::file_row_text(metrics, QStringLiteral("a.lua"),
+                                                     QStringLiteral(" (1)"), width),
+                 QStringLiteral("a.lua (1)"));
+    }
+
+    void a_single_project_scope_is_named()
+    {
+        QVERIFY(!m_panel->scope_label()->isVisible());
+        m_panel->set_project_scope(m_dir.filePath("q"));
+        QVERIFY(m_panel->scope_label()->isVisible());
+        QCOMPARE(m_panel->scope_label()->text(), QStringLiteral("范围: q"));
+        QCOMPARE(m_panel->folders(), QStringList{m_dir.filePath("q")});
+        run("tap");
+        QCOMPARE(m_panel->results().keys(), QStringList{m_dir.filePath("q/other.lua")});
+        m_panel->set_folders({m_dir.filePath("p"), m_dir.filePath("q")});
+        QVERIFY(!m_panel->scope_label()->isVisible());
     }
 };
 

@@ -10,12 +10,35 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPainter>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// The leftmost column of a row, painted as the tree paints it, where anything stands out from
+// the row's background: where its text begins.
+int text_left(QTreeWidget *tree, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(tree->palette().color(QPalette::Base));
+    QPainter painter(&image);
+    tree->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    const QRgb background = image.pixel(image.width() - 2, image.height() / 2);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40)
+                return x;
+    return -1;
+}
+
+} // namespace
 
 class TestSidebar : public QObject
 {
@@ -53,9 +76,10 @@ private Q_SLOTS:
         QVERIFY(!bar()->explorer_button()->isChecked());
         QVERIFY(!bar()->search_button()->isChecked());
         QCOMPARE(bar()->width(), 50);
-        QCOMPARE(bar()->explorer_button()->toolTip(), QStringLiteral("资源管理器 (⌘⇧E)"));
-        QCOMPARE(bar()->search_button()->toolTip(), QStringLiteral("搜索 (⌘⇧F)"));
-        QCOMPARE(bar()->settings_button()->toolTip(), QStringLiteral("设置 (⌘,)"));
+        // The keys the window binds, as this platform writes them.
+        QCOMPARE(bar()->explorer_button()->toolTip(), QStringLiteral("资源管理器 (Ctrl+Shift+E)"));
+        QCOMPARE(bar()->search_button()->toolTip(), QStringLiteral("搜索 (Ctrl+Shift+F)"));
+        QCOMPARE(bar()->settings_button()->toolTip(), QStringLiteral("设置 (Ctrl+,)"));
         QCOMPARE(bar()->explorer_button()->size(), QSize(50, 48));
     }
 
@@ -144,6 +168,39 @@ private Q_SLOTS:
         Q_EMIT m_sidebar->search_panel()->close_requested();
         QVERIFY(!bar()->search_button()->isChecked());
         QVERIFY(!m_sidebar->is_panel_visible());
+    }
+
+    // A row's text sits where it sat when the pointer moves onto the row or the row is selected,
+    // in the explorer and in the search results alike.
+    void row_text_stays_put_under_the_pointer_data()
+    {
+        QTest::addColumn<QString>("tree_name");
+        QTest::addColumn<int>("state");
+        for (const char *tree : {"ExplorerTree", "SearchResults"}) {
+            QTest::addRow("%s hovered", tree) << QString::fromLatin1(tree) << int(QStyle::State_MouseOver);
+            QTest::addRow("%s selected", tree) << QString::fromLatin1(tree) << int(QStyle::State_Selected);
+        }
+    }
+
+    void row_text_stays_put_under_the_pointer()
+    {
+        QFETCH(QString, tree_name);
+        QFETCH(int, state);
+        // The panels are built when first shown.
+        QTest::mouseClick(bar()->explorer_button(), Qt::LeftButton);
+        QTest::mouseClick(bar()->search_button(), Qt::LeftButton);
+        auto *tree = m_sidebar->findChild<QTreeWidget *>(tree_name);
+        QVERIFY(tree);
+        tree->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("main.lua")}));
+        const QModelIndex index = tree->model()->index(0, 0);
+        QStyleOptionViewItem plain;
+        plain.initFrom(tree);
+        plain.widget = tree;
+        plain.rect = QRect(0, 0, 240, 22);
+        plain.state = QStyle::State_Enabled | QStyle::State_Active;
+        QStyleOptionViewItem marked = plain;
+        marked.state |= QStyle::StateFlag(state);
+        QCOMPARE(text_left(tree, marked, index), text_left(tree, plain, index));
     }
 
     void requests_are_relayed()

@@ -382,6 +382,44 @@ private Q_SLOTS:
         QVERIFY(!drop.isAccepted());
     }
 
+    // A tab made current in a strip too narrow for all tabs is scrolled fully into view, also
+    // right after it was added and before anything was laid out, and again when the strip
+    // narrows.
+    void current_tab_is_scrolled_into_view()
+    {
+        Fixture f({}, 220);
+        ScrollableTabBar *bar = f.tabs->tab_bar();
+        // Tabs in their row, each right of the one before (a tab not laid out yet sits at 0).
+        const auto laid_out = [bar](int count) {
+            for (int i = 1; i < count; ++i) {
+                if (bar->tab_button(i)->x() <= bar->tab_button(i - 1)->x())
+                    return false;
+            }
+            return true;
+        };
+        const auto in_view = [bar](int index) {
+            TabButton *tab = bar->tab_button(index);
+            const QRect shown = QRect(tab->mapTo(bar, QPoint(0, 0)), tab->size());
+            return bar->rect().contains(shown);
+        };
+        for (int i = 0; i < 8; ++i) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("page %1").arg(i));
+            f.pages.append(page);
+            // As an editor group does: add, then make current at once.
+            f.tabs->setCurrentIndex(f.tabs->addTab(page, QStringLiteral("script_%1.lua").arg(i)));
+            QTRY_VERIFY2(laid_out(i + 1) && in_view(i), qPrintable(QStringLiteral("tab %1").arg(i)));
+        }
+        QVERIFY(!in_view(0));
+        f.tabs->setCurrentIndex(0);
+        QTRY_VERIFY(in_view(0));
+        QVERIFY(!in_view(7));
+        f.tabs->setCurrentIndex(7);
+        QTRY_VERIFY(in_view(7));
+        f.tabs->resize(160, 200);
+        QTRY_VERIFY(bar->width() == 160 && in_view(7));
+    }
+
     void wheel_scrolls_by_half_the_delta_data()
     {
         QTest::addColumn<QPoint>("delta");

@@ -4,6 +4,7 @@
 #include "common/test_support.h"
 #include "core/platform/platform.h"
 #include "ui/modules/lua_editor/lua_editor.h"
+#include "ui/modules/lua_editor/code_tree_widget.h"
 #include "ui/modules/lua_editor/lua_editor_widget.h"
 #include "ui/modules/widgets/closable_tab_widget.h"
 #include "ui/modules/widgets/editor_group.h"
@@ -12,7 +13,10 @@
 #include "ui/modules/widgets/split_editor_container.h"
 #include "ui/modules/widgets/tab_button.h"
 
+#include <QFontMetrics>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -186,8 +190,8 @@ private Q_SLOTS:
         LuaEditorWidget *view = right->current_editor();
         QVERIFY(view->is_shared_document());
         QCOMPARE(view->file_path(), left->file_path());
-        // Opened from a modified page, the view starts with the plain name.
-        QCOMPARE(tab_texts(right), QStringList{"split.lua"});
+        // Opened from a modified page, the view shows it is modified too.
+        QCOMPARE(tab_texts(right), QStringList{"split.lua*"});
 
         QVERIFY(left->save_file());
         QCOMPARE(tab_texts(a.group(0)), QStringList{"split.lua"});
@@ -223,21 +227,32 @@ private Q_SLOTS:
     {
         Area a;
         EditorGroup *only = a.group(0);
-        only->new_editor();
+        // Without a page there is no outline to show.
         std::unique_ptr<QMenu> menu(only->build_more_menu());
-        QCOMPARE(menu_texts(menu.get()),
-                 (QStringList{"向右拆分编辑器", "-", "隐藏缩略图", "-", "关闭编辑器组 (off)"}));
+        QVERIFY(!menu->actions().at(3)->isEnabled());
+        only->new_editor();
+        menu.reset(only->build_more_menu());
+        QCOMPARE(menu_texts(menu.get()), (QStringList{"向右拆分编辑器", "-", "隐藏缩略图",
+                                                      "显示代码结构", "-", "关闭编辑器组 (off)"}));
         QVERIFY(menu->actions().first()->text().contains(QStringLiteral("Ctrl+\\")));
 
         for (int i = 0; i < 3; ++i)
             a.editors->split_right();
         menu.reset(a.group(3)->build_more_menu());
-        QCOMPARE(menu_texts(menu.get()),
-                 (QStringList{"向右拆分编辑器 (off)", "-", "隐藏缩略图", "-", "关闭编辑器组"}));
+        QCOMPARE(menu_texts(menu.get()), (QStringList{"向右拆分编辑器 (off)", "-", "隐藏缩略图",
+                                                      "显示代码结构", "-", "关闭编辑器组"}));
         menu->actions().at(2)->trigger();
         QVERIFY(!a.group(3)->current_editor()->minimap_visible());
         menu.reset(a.group(3)->build_more_menu());
         QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("显示缩略图"));
+        // The outline pane is shown and hidden from the same menu.
+        menu->actions().at(3)->trigger();
+        QVERIFY(a.group(3)->current_editor()->code_tree_visible());
+        QVERIFY(a.group(3)->current_editor()->code_tree()->isVisible());
+        menu.reset(a.group(3)->build_more_menu());
+        QCOMPARE(menu->actions().at(3)->text(), QStringLiteral("隐藏代码结构"));
+        menu->actions().at(3)->trigger();
+        QVERIFY(!a.group(3)->current_editor()->code_tree_visible());
 
         // Closing from a group's menu closes that group, not the active one.
         menu.reset(a.group(1)->build_more_menu());
@@ -293,24 +308,79 @@ private Q_SLOTS:
         QVERIFY(!a.editors->current_editor());
     }
 
-    void focus_does_not_change_the_active_group_but_a_tab_click_does()
+    // The group typed or clicked into is the one the window's commands act on: its page is the
+    // current editor, and the save key there saves it.
+    void focus_in_a_group_s_text_makes_it_active()
     {
         Area a;
-        QVERIFY(a.editors->open_file(file(QStringLiteral("left.lua"))));
+        const QString left_path = file(QStringLiteral("left.lua"), "left\n");
+        QVERIFY(a.editors->open_file(left_path));
         EditorGroup *left = a.group(0);
         a.editors->split_right();
         EditorGroup *right = a.group(1);
+        QVERIFY(right->open_file(file(QStringLiteral("right.lua"), "right\n")));
         QCOMPARE(a.editors->active_group(), right);
         QSignalSpy changed(a.editors, &SplitEditorContainer::current_editor_changed);
 
-        QTest::mouseClick(left->current_editor()->editor()->viewport(), Qt::LeftButton);
-        QVERIFY(left->current_editor()->editor()->hasFocus());
-        QCOMPARE(a.editors->active_group(), right);
-        QVERIFY(changed.isEmpty());
+        LuaEditor *left_text = left->current_editor()->editor();
+        QTest::mouseClick(left_text->viewport(), Qt::LeftButton);
+        QVERIFY(left_text->hasFocus());
+        QCOMPARE(a.editors->active_group(), left);
+        QCOMPARE(a.editors->current_editor(), left->current_editor());
+        QCOMPARE(changed.size(), 1);
+        // Clicking again where the focus already is changes nothing.
+        QTest::mouseClick(left_text->viewport(), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+
+        // Focus moved by the keyboard counts too.
+        right->current_editor()->editor()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(a.editors->active_group(), right);
 
         QTest::mouseClick(left->tabs()->tab_bar()->tab_button(0), Qt::LeftButton);
         QCOMPARE(a.editors->active_group(), left);
-        QCOMPARE(changed.size(), 1);
+    }
+
+    // Four groups in a narrow area keep their width for text; the row scrolls sideways.
+    void groups_keep_room_for_forty_columns()
+    {
+        Area a;
+        a.window->resize(420, 400); // narrower than one group
+        a.editors->new_editor();
+        QScrollArea *area = a.editors->scroll_area();
+        // The group just split off is scrolled to: as much of it as fits, from its left edge
+        // (its tabs and line numbers).
+        const auto left_edge_shown = [area](EditorGroup *group) {
+            const int x = group->mapTo(area->viewport(), QPoint(0, 0)).x();
+            const int width = area->viewport()->width();
+            // Only once laid out at its full width: before that, it fits anywhere.
+            return group->width() >= group->minimumSizeHint().width() && x >= 0 &&
+                   x + qMin(group->width(), width) <= width;
+        };
+        for (int i = 0; i < 3; ++i) {
+            EditorGroup *split = a.editors->split_right();
+            QTRY_VERIFY2(left_edge_shown(split), qPrintable(QStringLiteral("split %1").arg(i)));
+        }
+        QCOMPARE(a.editors->group_count(), 4);
+        a.editors->close_active_group();
+        QTRY_VERIFY(left_edge_shown(a.editors->active_group()));
+        a.editors->split_right();
+        QTest::qWait(50);
+        const QFontMetrics metrics(a.group(0)->current_editor()->editor()->font());
+        const int forty = 40 * metrics.horizontalAdvance(QLatin1Char('0'));
+        for (EditorGroup *group : a.editors->groups()) {
+            LuaEditor *editor = group->current_editor()->editor();
+            int margins = 0;
+            for (int m = 0; m < editor->margins(); ++m)
+                margins += editor->marginWidth(m);
+            QVERIFY2(editor->viewport()->width() - margins >= forty,
+                     qPrintable(QStringLiteral("%1 < %2")
+                                    .arg(editor->viewport()->width() - margins)
+                                    .arg(forty)));
+        }
+        QVERIFY(a.editors->scroll_area()->horizontalScrollBar()->isVisible());
+        // Wide enough for all four, and the scroll bar goes.
+        a.window->resize(4 * a.group(0)->minimumSizeHint().width() + 100, 400);
+        QTRY_VERIFY(!a.editors->scroll_area()->horizontalScrollBar()->isVisible());
     }
 
     void facade_answers_for_the_active_group()

@@ -408,7 +408,6 @@ private Q_SLOTS:
         QCOMPARE(bar->rgb_label()->text(), QStringLiteral("RGB: (0, 0, 0)"));
         QCOMPARE(bar->size_label()->text(), QStringLiteral("-"));
         QCOMPARE(bar->scale_label()->text(), QStringLiteral("100%"));
-        QCOMPARE(bar->narrow_size_label()->text(), QStringLiteral("尺寸: -  |  缩放: 100%"));
     }
 
     void closing_a_tab_destroys_its_panel()
@@ -431,19 +430,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("collapsed");
         QTest::addColumn<int>("height");
-        QTest::addColumn<bool>("narrow_shown");
 
-        QTest::newRow("499 expanded") << 499 << false << 80 << true;
-        QTest::newRow("500 expanded") << 500 << false << 28 << false;
-        QTest::newRow("499 collapsed") << 499 << true << 16 << false;
-        QTest::newRow("900 collapsed") << 900 << true << 16 << false;
+        QTest::newRow("499 expanded") << 499 << false << 28;
+        QTest::newRow("500 expanded") << 500 << false << 28;
+        QTest::newRow("499 collapsed") << 499 << true << 16;
+        QTest::newRow("900 collapsed") << 900 << true << 16;
     }
     void status_bar_forms()
     {
         QFETCH(int, width);
         QFETCH(bool, collapsed);
         QFETCH(int, height);
-        QFETCH(bool, narrow_shown);
 
         ImageStatusBar bar;
         bar.resize(width, 40);
@@ -453,25 +450,68 @@ private Q_SLOTS:
             QTest::mouseClick(&bar, Qt::LeftButton);
         QCOMPARE(bar.is_collapsed(), collapsed);
         QCOMPARE(bar.height(), height);
-        QCOMPARE(bar.narrow_size_label()->isVisible(), narrow_shown);
+        QCOMPARE(bar.xy_label()->isVisible(), !collapsed);
         QCOMPARE(bar.handle_label()->isVisible(), collapsed);
         QTest::mouseClick(&bar, Qt::LeftButton);
         QCOMPARE(bar.is_collapsed(), !collapsed);
     }
 
+    // From the narrowest the splitter allows to a wide window, the bar is one line: the shown
+    // fields sit side by side within it, the pixel and its colour always among them.
+    void status_bar_keeps_one_line_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("all_fields");
+        QTest::newRow("narrowest pane") << 300 << false;
+        QTest::newRow("sidebar open") << 420 << false;
+        QTest::newRow("wide") << 1000 << true;
+    }
+
+    void status_bar_keeps_one_line()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, all_fields);
+        ImageStatusBar bar;
+        bar.update_info(1234, 2345, 0xABCDEF, 1080, 2400);
+        bar.update_scale(2.5);
+        bar.resize(width, 40);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QCOMPARE(bar.height(), ImageStatusBar::EXPANDED_HEIGHT);
+        QVERIFY(bar.xy_label()->isVisible());
+        QVERIFY(bar.color_label()->isVisible());
+        int shown = 0;
+        int right = -1;
+        const QList<QLabel *> fields = {bar.xy_label(), bar.color_label(), bar.rgb_label(),
+                                        bar.scale_label(), bar.size_label()};
+        for (QLabel *label : fields) {
+            if (!label->isVisible())
+                continue;
+            ++shown;
+            const QRect box(label->mapTo(&bar, QPoint(0, 0)), label->size());
+            QVERIFY2(box.left() > right, qPrintable(label->text()));
+            QVERIFY2(box.right() < bar.width(), qPrintable(label->text()));
+            QVERIFY(box.top() >= 0 && box.bottom() < bar.height());
+            // The whole text fits its label.
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+            right = box.right();
+        }
+        QCOMPARE(shown == fields.size(), all_fields);
+    }
+
     void status_bar_texts_and_error_colour()
     {
         ImageStatusBar bar;
-        QCOMPARE(bar.narrow_size_label()->text(), QStringLiteral("尺寸: -  |  缩放: 100%"));
+        QCOMPARE(bar.size_label()->text(), QStringLiteral("-"));
         bar.update_scale(0.125);
         QCOMPARE(bar.scale_label()->text(), QStringLiteral("12%"));
-        QCOMPARE(bar.narrow_size_label()->text(), QStringLiteral("缩放: 12%"));
         bar.update_info(3, 4, 0x7F0102, 0, 10);
         QCOMPARE(bar.size_label()->text(), QStringLiteral("-"));
         bar.update_info(3, 4, 0x7F0102, 750, 1334);
-        QCOMPARE(bar.narrow_xy_label()->text(), QStringLiteral("XY: (3, 4)"));
+        QCOMPARE(bar.xy_label()->text(), QStringLiteral("XY: (3, 4)"));
+        QCOMPARE(bar.rgb_label()->text(), QStringLiteral("RGB: (127, 1, 2)"));
         QCOMPARE(bar.size_label()->text(), QStringLiteral("750 x 1334"));
-        QCOMPARE(bar.narrow_size_label()->text(), QStringLiteral("尺寸: 750 x 1334  |  缩放: 12%"));
 
         bar.set_status(QStringLiteral("保存失败"), true);
         QCOMPARE(bar.size_label()->text(), QStringLiteral("保存失败"));

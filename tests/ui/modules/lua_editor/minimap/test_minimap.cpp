@@ -162,7 +162,10 @@ private Q_SLOTS:
         QTest::addColumn<double>("scale");
         QTest::newRow("10 lines") << 10 << 1.0;
         QTest::newRow("150 lines just fit") << 150 << 1.0;
-        QTest::newRow("1000 lines") << 1000 << 0.15;
+        QTest::newRow("200 lines at 1.5 pixels") << 200 << 0.75;
+        // Never less than a pixel a line: longer documents scroll in the strip.
+        QTest::newRow("1000 lines") << 1000 << 0.5;
+        QTest::newRow("100,000 lines") << 100000 << 0.5;
     }
 
     void scale()
@@ -205,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(f.map->visible_end() > f.map->first_visible_line());
         const QImage image = f.map->grab().toImage();
         const QColor background(code_theme_manager().background());
-        // Rows of 0.06 px: the visible lines alone would make a band of one or two rows.
+        // The visible lines alone would make a band of fewer rows.
         QVERIFY(!near(image.pixelColor(70, 19), background));
         QCOMPARE(image.pixelColor(70, 21), background);
     }
@@ -216,9 +219,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("line");
         QTest::newRow("bottom of a short document") << 10 << 299 << 9;
-        QTest::newRow("bottom of a long document") << 1000 << 299 << 996;
+        QTest::newRow("bottom of a document that just fits") << 150 << 299 << 149;
+        // A pixel a line from the top line (the first, with the view at the top).
+        QTest::newRow("bottom of a long document") << 1000 << 299 << 299;
         QTest::newRow("top") << 1000 << 0 << 0;
-        QTest::newRow("middle") << 1000 << 150 << 500;
+        QTest::newRow("middle") << 1000 << 150 << 150;
     }
 
     void pointer_scrolls_to_the_middle()
@@ -318,6 +323,41 @@ private Q_SLOTS:
         f.settle();
         QCOMPARE(f.map->total_lines(), 2);
         QCOMPARE(f.blocks(1), QStringLiteral("2+3:comment"));
+    }
+
+    // A document longer than the strip is pictured a pixel a line from a top line that moves
+    // with the view: the view's band stays in the strip, over the lines it shows.
+    void long_document_scrolls_in_the_strip()
+    {
+        Fixture f(numbered_lines(100000));
+        QCOMPARE(f.map->top_line(), 0);
+        const QColor background(code_theme_manager().background());
+        f.editor->setFirstVisibleLine(60000);
+        QTRY_COMPARE(f.map->first_visible_line(), 60000);
+        const int top = f.map->top_line();
+        QVERIFY2(top > 0 && top <= 60000 && 60000 - top < f.map->height(),
+                 qPrintable(QString::number(top)));
+        // The strip's top and end follow the document's at its ends.
+        f.editor->setFirstVisibleLine(f.editor->lines());
+        QTRY_COMPARE(f.map->top_line(), 100000 - f.map->height());
+        f.editor->setFirstVisibleLine(0);
+        QTRY_COMPARE(f.map->top_line(), 0);
+
+        // Rows of lines one pixel high: a comment-coloured line stands out at its own row.
+        f.editor->setFirstVisibleLine(60000);
+        QTRY_VERIFY(!f.map->is_building() && f.map->top_line() > 0);
+        f.map->repaint();
+        QTRY_VERIFY(!f.map->is_building());
+        const QImage image = f.map->grab().toImage();
+        const int band_y = 60000 - f.map->top_line();
+        const int below = band_y + 30; // past the band
+        QVERIFY(below < image.height());
+        QVERIFY2(!near(image.pixelColor(16, below), background),
+                 "a line's blocks are painted at its row");
+        // A click in the strip goes to the line under it.
+        QSignalSpy clicked(f.map, &MiniMap::line_clicked);
+        QTest::mousePress(f.map, Qt::LeftButton, {}, QPoint(40, below));
+        QCOMPARE(clicked.first().first().toInt(), f.map->top_line() + below);
     }
 
     void large_document_is_painted_in_slices()

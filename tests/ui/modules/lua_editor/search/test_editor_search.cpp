@@ -90,9 +90,16 @@ private Q_SLOTS:
         QTest::newRow("empty match moves on")
             << QStringLiteral("a\nb\nc") << 2 << query("^", false, false, true)
             << QStringLiteral("4-4");
+        QTest::newRow("alternation") << u"abc XY tab (last) X1"_s << 0
+                                     << query("XY|tab", true, false, true) << u"4-6"_s;
+        QTest::newRow("group of alternatives") << u"abc XY tab (last) X1"_s << 5
+                                               << query("(last|tab)", true, false, true)
+                                               << u"7-10"_s;
+        QTest::newRow("counted repeat") << u"abc XY tab (last) X1"_s << 5
+                                        << query("X.{1}", true, false, true) << u"18-20"_s;
+        QTest::newRow("regex after multibyte text")
+            << u"中文 ab 中文 ab"_s << 4 << query("a.", false, false, true) << u"9-11"_s;
         QTest::newRow("not found") << abc << 0 << query("zz") << QString();
-        QTest::newRow("broken regex is not found")
-            << abc << 0 << query("(ab", false, false, true) << QString();
     }
 
     void find_next()
@@ -211,7 +218,14 @@ private Q_SLOTS:
         QTest::newRow("every line start") << u"x\n\ny"_s << query("^", false, false, true)
                                           << u"-- "_s << u"-- x\n-- \n-- y"_s << 3;
         QTest::newRow("empty matches end")
-            << u"xxab"_s << query("x*", false, false, true) << u"y"_s << u"yayb"_s << 2;
+            << u"xxab"_s << query("x*", false, false, true) << u"y"_s << u"yayby"_s << 3;
+        QTest::newRow("every line end, the last one too")
+            << u"a\nb"_s << query("$", false, false, true) << u";"_s << u"a;\nb;"_s << 2;
+        QTest::newRow("alternation") << u"XY tab last"_s << query("XY|tab", true, false, true)
+                                     << u"_"_s << u"_ _ last"_s << 2;
+        QTest::newRow("groups swapped") << u"x=1, y=22"_s
+                                        << query("(\\w)=(\\d+)", true, false, true)
+                                        << u"\\2=\\1"_s << u"1=x, 22=y"_s << 2;
         QTest::newRow("groups") << u"f(a) f(b)"_s << query("f(\\([a-z]\\))", false, false, true)
                                 << u"g\\1"_s << u"g(a) g(b)"_s << 2;
         QTest::newRow("multibyte")
@@ -234,6 +248,68 @@ private Q_SLOTS:
         f.editor.undo();
         QCOMPARE(f.editor.text(), text);
         QVERIFY(!f.editor.isUndoAvailable());
+    }
+
+    // A pattern that does not compile says so, whatever was asked, and changes nothing.
+    void broken_patterns_say_so_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("find next") << "next";
+        QTest::newRow("find previous") << "prev";
+        QTest::newRow("replace") << "one";
+        QTest::newRow("replace all") << "all";
+    }
+    void broken_patterns_say_so()
+    {
+        QFETCH(QString, operation);
+        Fixture f(QStringLiteral("(ab (ab"), {0, 3});
+        const SearchQuery q = query("(ab", false, false, true);
+        const SearchOutcome outcome =
+            operation == QLatin1String("next")   ? editor_search::find_next(&f.editor, q)
+            : operation == QLatin1String("prev") ? editor_search::find_prev(&f.editor, q)
+            : operation == QLatin1String("one")  ? editor_search::replace_one(&f.editor, q, "x")
+                                                 : editor_search::replace_all(&f.editor, q, "x");
+        QCOMPARE(outcome.status, QStringLiteral("正则表达式无效"));
+        QVERIFY(outcome.error);
+        QVERIFY(!outcome.found);
+        QCOMPARE(f.editor.text(), QStringLiteral("(ab (ab"));
+        QCOMPARE(f.selection(), QStringLiteral("0-3"));
+    }
+
+    // A pattern that runs into the engine's bounds is reported as such, not as "not found", and
+    // replace all then replaces nothing.
+    void searches_past_the_bounds_say_so_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("find next") << "next";
+        QTest::newRow("find previous") << "prev";
+        QTest::newRow("replace all") << "all";
+    }
+    void searches_past_the_bounds_say_so()
+    {
+        QFETCH(QString, operation);
+        const QString text = QString(40, QLatin1Char('x')) + QStringLiteral("!y xxy");
+        Fixture f(text, {0, 0});
+        const SearchQuery q = query("(x+x+)+y", true, false, true);
+        const SearchOutcome outcome =
+            operation == QLatin1String("next")   ? editor_search::find_next(&f.editor, q)
+            : operation == QLatin1String("prev") ? editor_search::find_prev(&f.editor, q)
+                                                 : editor_search::replace_all(&f.editor, q, "z");
+        QCOMPARE(outcome.status, QStringLiteral("正则表达式过于复杂，搜索未能完成"));
+        QVERIFY(outcome.error);
+        QCOMPARE(f.editor.text(), text);
+    }
+
+    // A 300,000-character line is searched and replaced in with patterns that run along it.
+    void regex_over_a_long_line()
+    {
+        Fixture f(QString(300000, QLatin1Char('w')) + QStringLiteral("end\nw"));
+        QVERIFY(editor_search::find_next(&f.editor, query(".*end", true, false, true)).found);
+        QCOMPARE(f.selection(), QStringLiteral("0-300003"));
+        const SearchOutcome all =
+            editor_search::replace_all(&f.editor, query("(w|x)+", true, false, true), "\\0!");
+        QCOMPARE(all.replaced, 2);
+        QVERIFY(f.editor.text().endsWith(QStringLiteral("w!end\nw!")));
     }
 
     void replace_all_without_match_changes_nothing()

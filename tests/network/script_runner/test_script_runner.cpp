@@ -1,6 +1,6 @@
 #include "common/simulated_device.h"
 #include "common/test_support.h"
-#include "core/script_runner.h"
+#include "network/script_runner.h"
 #include "network/device_client.h"
 
 #include <QFile>
@@ -168,6 +168,65 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
         QCOMPARE(finished.first().at(1).toBool(), false);
         QVERIFY(!finished.first().at(2).toString().isEmpty());
+    }
+
+    // The start waits on a slow device when the stop comes: the script never starts.
+    void a_stop_cancels_a_start_on_its_way()
+    {
+        start_device();
+        QVERIFY(m_device->set_fault(QStringLiteral("stall"), 1500));
+        QSignalSpy finished(m_relay.get(), &RunnerRelay::script_finished);
+        QSignalSpy output(m_relay.get(), &RunnerRelay::script_output);
+        m_runner->run_script(QStringLiteral("nLog('should never run')"), QStringLiteral("late.lua"));
+        m_runner->stop_script();
+        QVERIFY(m_runner->wait_for_idle(20000));
+        QCoreApplication::processEvents();
+        QVERIFY(m_device->reset());
+        QCOMPARE(m_device->state().value(QStringLiteral("spawned")).toInt(), 0);
+        // One outcome, the stop's, and it is true: nothing runs.
+        QCOMPARE(output.size(), 0);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first(),
+                 (QVariantList{QStringLiteral("late.lua"), true, QStringLiteral("脚本已停止")}));
+        QVERIFY(!m_runner->is_running());
+    }
+
+    // The spawn is out when the stop comes: the stop waits for it and stops the script after.
+    void a_stop_after_the_spawn_stops_the_script()
+    {
+        start_device();
+        QSignalSpy finished(m_relay.get(), &RunnerRelay::script_finished);
+        m_runner->run_script(ENDLESS, QStringLiteral("endless.lua"));
+        // The spawn is the third call; once the device runs the script it is out.
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->state().value(QStringLiteral("running")).toBool(),
+                                 15000);
+        m_runner->stop_script();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 15000);
+        // The start's answer first, then the stop's (named after the start when it was still
+        // on its way, else "script").
+        QCOMPARE(finished.at(0).at(2).toString(), QStringLiteral("脚本已启动"));
+        QCOMPARE(finished.at(1).mid(1), (QVariantList{true, QStringLiteral("脚本已停止")}));
+        QVERIFY(m_device->wait_until_idle());
+    }
+
+    // A check answers while every device call waits on a device that never answers.
+    void a_syntax_check_does_not_wait_for_the_device()
+    {
+        start_device();
+        QVERIFY(m_device->set_fault(QStringLiteral("stall")));
+        DeviceClient::Timeouts slow;
+        slow.call = 8000;
+        m_client->set_timeouts(slow);
+        QSignalSpy output(m_relay.get(), &RunnerRelay::script_output);
+        QSignalSpy result(m_relay.get(), &RunnerRelay::syntax_check_result);
+        for (int i = 0; i < 6; ++i)
+            m_runner->stop_script();
+        m_runner->syntax_check(QStringLiteral("return 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 20000);
+        // Every stop still waits on the device.
+        QCOMPARE(output.size(), 0);
+        QCOMPARE(result.first().at(0).toBool(), true);
+        QVERIFY(m_runner->wait_for_idle(30000));
     }
 
     void device_files_upload_and_run()
