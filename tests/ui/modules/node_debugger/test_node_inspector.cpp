@@ -401,15 +401,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
         QVERIFY(!m_module->link()->is_refreshing());
 
-        // On: stored, and every action the device reports done is followed by a refresh; two
-        // quick actions share the second.
+        // On: stored, and every action the device reports done is followed by one refresh. The
+        // actions go one after the other: the simulator refuses a spawn while the tree script of
+        // a refresh still runs, and a refused action rightly brings no refresh.
         box->click();
         QVERIFY(config().node_auto_refresh());
-        QTest::mouseClick(button(m_module.get(), QStringLiteral("主页")), Qt::LeftButton);
-        QTest::mouseClick(button(m_module.get(), QStringLiteral("最近")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 3, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 90000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_module->link()->is_refreshing(), 30000);
+        int expected = 0;
+        for (const char *name : {"主页", "最近"}) {
+            QTRY_VERIFY_WITH_TIMEOUT(!get_device_client().is_script_running(), 30000);
+            QTest::mouseClick(button(m_module.get(), QString::fromUtf8(name)), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(done.count(), expected + 2, 20000);
+            QVERIFY2(done.last().at(1).toBool(), name);
+            ++expected;
+            QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), expected, 90000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_module->link()->is_refreshing(), 30000);
+        }
         QTest::qWait(300);
         QCOMPARE(refreshed.count(), 2);
         qunsetenv("QRV_ADB");
