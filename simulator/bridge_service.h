@@ -1,30 +1,33 @@
 #pragma once
 
-#include "device_home.h"
+#include "bridge_shell.h"
 
 #include <QHostAddress>
 #include <QObject>
 
 class QTcpServer;
-class QTcpSocket;
 
-// The device's end of qrv-adb-sim: serves a file of the device home to the stand-in (see
-// bridge_protocol.h). One short request per connection, read within a deadline.
+// The device's end of the debug bridge on TCP 5555: a device without authentication whose shell
+// service runs BridgeShell in the device home, so a real bridge client (`adb connect`, then
+// `adb -s <address>:5555 shell ...`) and qrv-adb-sim both read from it.
 class BridgeService : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int READ_TIMEOUT_MS = 5000;
+    // More clients at once than this are turned away.
+    static constexpr int MAX_CONNECTIONS = 16;
 
-    BridgeService(DeviceHome home, QObject *parent = nullptr);
+    BridgeService(DeviceHome home, const QString &device_name, QObject *parent = nullptr);
 
     bool listen(const QHostAddress &address, quint16 port, QString *error);
 
-private:
-    void serve(QTcpSocket *socket);
-    QByteArray answer(const QByteArray &line) const;
+    // What the device tells a client about itself in the handshake.
+    static QByteArray banner(const QString &device_name);
 
+private:
     QTcpServer *m_server;
-    DeviceHome m_home;
+    BridgeShell m_shell;
+    QByteArray m_banner;
+    int m_connections = 0;
 };

@@ -91,7 +91,7 @@ SimDevice::Failure SimDevice::start(QString *error)
         reply = QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     m_discovery = new DiscoveryResponder(reply, m_options.no_discovery, this);
-    m_bridge = new BridgeService(home, this);
+    m_bridge = new BridgeService(home, m_options.identity.name, this);
 
     const QHostAddress &address = m_options.address;
     if (!m_discovery->listen(address, DiscoveryResponder::PORT, error) ||

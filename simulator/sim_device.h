@@ -19,7 +19,7 @@ class ScriptHost;
 class SimHttpServer;
 
 // One simulated device: discovery, the HTTP API with its control endpoints, the log stream,
-// the bridge stand-in's service and the script host, all at one loopback address.
+// the debug bridge's transport and the script host, all at one loopback address.
 class SimDevice : public QObject
 {
     Q_OBJECT

@@ -8,9 +8,11 @@ const char HELP[] = R"(Usage: qrv-agent-sim --address 127.0.0.N [options]
 
 A simulated device agent for trying scripts without a phone. It binds every socket to the
 given loopback address: discovery on UDP 46951, the HTTP API on --http-port (46952), the log
-stream on WebSocket 46957 and the debug bridge stand-in's service on TCP 5555. Several
-simulators run side by side at 127.0.0.2, 127.0.0.3, ... Once everything listens it prints
-READY as the first line of its output.
+stream on WebSocket 46957 and the debug bridge's TCP transport on 5555 (a device without
+authentication: `adb connect 127.0.0.N:5555`, then `adb shell`, or qrv-adb-sim; the shell knows
+vu, cat, ls and echo, inside the device home). Several simulators run side by side at
+127.0.0.2, 127.0.0.3, ... Once everything listens it prints READY as the first line of its
+output.
 
 Options:
   --address A            IPv4 address to bind (required; 127.0.0.0/8 only)

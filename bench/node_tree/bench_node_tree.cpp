@@ -3,16 +3,25 @@
 // filling a bare QTreeWidget with the same 10,000 items.
 //
 // The ratio compares the GUI thread's processor time; elapsed times are printed beside it.
+//
+// Then a snapshot file of the same tree with its screenshot opened in the page (read, checked
+// and decoded on the worker, shown and painted), against showing the tree as above, both in
+// elapsed time: the snapshot's work is not all on the GUI thread.
 #include "common/bench_support.h"
 #include "common/node_tree_json.h"
+#include "core/node_tree/node_snapshot.h"
 #include "core/node_tree/node_tree.h"
 #include "ui/modules/node_debugger/node_canvas.h"
 #include "ui/modules/node_debugger/node_debugger_module.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -72,6 +81,39 @@ bench::Cost show_in_bare_tree(QTreeWidget &tree, const QByteArray &json)
     return cost;
 }
 
+QByteArray png_of(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+double open_snapshot(NodeDebuggerModule &module, const QString &path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QString error;
+    const auto connection =
+        QObject::connect(&module, &NodeDebuggerModule::snapshot_opened, &loop,
+                         [&](const QString &, const QString &why) {
+                             error = why;
+                             loop.quit();
+                         });
+    module.open_snapshot(path);
+    loop.exec();
+    QObject::disconnect(connection);
+    if (!error.isEmpty())
+        qFatal("the snapshot does not open: %s", qPrintable(error));
+    module.tree()->viewport()->repaint();
+    module.canvas()->repaint();
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    settle();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,5 +150,27 @@ int main(int argc, char *argv[])
                 "%.1f ms\n",
                 NODES, qint64(json.size()), m, b, bench::median_of(shown, &bench::Cost::ms),
                 bench::median_of(plain, &bench::Cost::ms));
-    return bench::report_ratio(QStringLiteral("node_tree"), m / b, 1.5) ? 0 : 1;
+    const bool tree_ok = bench::report_ratio(QStringLiteral("node_tree"), m / b, 1.5);
+
+    NodeSnapshot snapshot;
+    snapshot.device_name = QStringLiteral("bench");
+    snapshot.taken = QDateTime::currentDateTime();
+    snapshot.screenshot_png = png_of(screen);
+    snapshot.tree_json = json;
+    const QString path = home->filePath(QStringLiteral("bench.qrvsnap"));
+    QString error;
+    if (!node_snapshot::write_file(path, snapshot, &error))
+        qFatal("cannot write the snapshot: %s", qPrintable(error));
+    open_snapshot(module, path);
+    std::vector<double> opened, tree_elapsed;
+    for (int i = 0; i < RUNS; ++i) {
+        tree_elapsed.push_back(show_in_module(module, json).ms);
+        opened.push_back(open_snapshot(module, path));
+    }
+    const double o = bench::median(opened), t = bench::median(tree_elapsed);
+    std::printf("node_snapshot_open: %lld bytes of snapshot (screenshot %dx%d); elapsed median: "
+                "open %.1f ms, tree shown %.1f ms\n",
+                qint64(QFileInfo(path).size()), screen.width(), screen.height(), o, t);
+    const bool open_ok = bench::report_ratio(QStringLiteral("node_snapshot_open"), o / t, 1.5);
+    return tree_ok && open_ok ? 0 : 1;
 }

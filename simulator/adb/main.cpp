@@ -1,13 +1,15 @@
-// qrv-adb-sim: a stand-in for the Android debug bridge client that reads the node tree file of
-// a simulated device. It takes exactly the node debugger's command line,
+// qrv-adb-sim: a stand-in for the Android debug bridge client on machines without one, reading
+// the node tree file of a simulated device. It takes exactly the node debugger's command line,
 //     qrv-adb-sim -s <loopback ip>:5555 shell "vu 'cat /data/local/tmp/node_tree.json'"
-// asks the simulator at that address for the file, and prints it. It is not a shell: nothing
-// in the arguments is run, and it talks to loopback addresses only.
+// speaks the bridge's TCP transport straight to the device (no server in between), and prints
+// what the device's shell answers, as the real client does: a shell's error is output too, and
+// the exit code is 0 once the stream ended. It talks to loopback addresses only.
 
 #include "bridge_protocol.h"
 #include "qrv_version.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 
@@ -15,8 +17,13 @@
 
 namespace {
 
+using namespace bridge_protocol;
+
 constexpr int CONNECT_TIMEOUT_MS = 3000;
 constexpr int READ_TIMEOUT_MS = 8000;
+constexpr quint32 STREAM_ID = 1;
+// Output past this is not a tree file; the stand-in stops rather than fill the memory.
+constexpr qint64 MAX_OUTPUT_BYTES = 64LL * 1024 * 1024;
 
 int fail(const QByteArray &message)
 {
@@ -25,19 +32,47 @@ int fail(const QByteArray &message)
     return 1;
 }
 
+struct Message
+{
+    Header header;
+    QByteArray data;
+};
+
+// The next whole message, or no value when the device stops answering or breaks the format.
+std::optional<Message> next_message(QTcpSocket &socket, QByteArray &buffer)
+{
+    const QDeadlineTimer deadline(READ_TIMEOUT_MS);
+    while (true) {
+        if (buffer.size() >= HEADER_BYTES) {
+            const std::optional<Header> header = read_header(buffer);
+            if (!header || header->length > MAX_PAYLOAD)
+                return std::nullopt;
+            if (buffer.size() >= HEADER_BYTES + qsizetype(header->length)) {
+                Message message{*header, buffer.mid(HEADER_BYTES, header->length)};
+                buffer.remove(0, HEADER_BYTES + header->length);
+                return message;
+            }
+        }
+        if (deadline.hasExpired() || socket.state() != QAbstractSocket::ConnectedState ||
+            !socket.waitForReadyRead(int(deadline.remainingTime())))
+            return std::nullopt;
+        buffer += socket.readAll();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    const QString command =
-        QStringLiteral("vu 'cat %1'").arg(QString::fromLatin1(bridge_protocol::NODE_TREE_PATH));
+    const QString command = QString::fromLatin1(bridge_protocol::NODE_TREE_COMMAND);
     if (args.size() == 1 &&
         (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
         std::printf("Usage: qrv-adb-sim -s <loopback ip>:%d shell \"%s\"\n\n"
-                    "A stand-in for the Android debug bridge client: it asks the simulated device\n"
-                    "agent (qrv-agent-sim) at that address for its node tree file and prints it.\n"
+                    "A stand-in for the Android debug bridge client on machines without one: it\n"
+                    "speaks the bridge's TCP transport to the simulated device agent (qrv-agent-sim)\n"
+                    "at that address, runs this one command there and prints its output.\n"
                     "It knows no other command and talks to loopback addresses only.\n",
                     int(bridge_protocol::PORT), qPrintable(command));
         return 0;
@@ -52,41 +87,45 @@ int main(int argc, char *argv[])
                     "\" (the only command this stand-in knows)");
 
     const QString serial = args[1];
+    const QByteArray not_found = "adb: device '" + serial.toUtf8() + "' not found";
     const qsizetype colon = serial.lastIndexOf(QLatin1Char(':'));
     const QHostAddress address(serial.left(colon));
-    const bool port_ok =
-        colon > 0 && serial.mid(colon + 1) == QString::number(bridge_protocol::PORT);
+    const bool port_ok = colon > 0 && serial.mid(colon + 1) == QString::number(PORT);
     if (!port_ok || address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol ||
         !address.isLoopback())
-        return fail("adb: device '" + serial.toUtf8() + "' not found");
+        return fail(not_found);
 
     QTcpSocket socket;
-    socket.connectToHost(address, bridge_protocol::PORT);
+    socket.connectToHost(address, PORT);
     if (!socket.waitForConnected(CONNECT_TIMEOUT_MS))
-        return fail("adb: device '" + serial.toUtf8() + "' not found");
-    socket.write(bridge_protocol::REQUEST_PREFIX + bridge_protocol::NODE_TREE_PATH + '\n');
-    socket.waitForBytesWritten(CONNECT_TIMEOUT_MS);
+        return fail(not_found);
+    QByteArray buffer;
+    socket.write(encode(A_CNXN, VERSION, MAX_PAYLOAD, "host::"));
+    std::optional<Message> message = next_message(socket, buffer);
+    if (!message || message->header.command != A_CNXN)
+        return fail(message && message->header.command == A_AUTH
+                        ? "adb: device '" + serial.toUtf8() + "' unauthorized"
+                        : "adb: device '" + serial.toUtf8() + "' did not answer");
 
-    QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState || socket.bytesAvailable() > 0) {
-        if (!socket.bytesAvailable() && !socket.waitForReadyRead(READ_TIMEOUT_MS))
-            break;
-        reply += socket.readAll();
-        if (reply.size() > bridge_protocol::MAX_FILE_BYTES + bridge_protocol::MAX_LINE)
-            return fail("adb: reply too large");
+    socket.write(encode(A_OPEN, STREAM_ID, 0, "shell:" + command.toUtf8() + '\0'));
+    qint64 written = 0;
+    while ((message = next_message(socket, buffer))) {
+        const Header &h = message->header;
+        if (h.arg1 != STREAM_ID)
+            continue;
+        if (h.command == A_CLSE) {
+            std::fflush(stdout);
+            // CLSE with no device stream: the device refused the service.
+            return h.arg0 == 0 ? fail("adb: error: closed") : 0;
+        }
+        if (h.command == A_WRTE) {
+            written += message->data.size();
+            if (written > MAX_OUTPUT_BYTES)
+                return fail("adb: reply too large");
+            std::fwrite(message->data.constData(), 1, size_t(message->data.size()), stdout);
+            socket.write(encode(A_OKAY, STREAM_ID, h.arg0));
+        }
     }
-    const qsizetype newline = reply.indexOf('\n');
-    const QByteArray head = reply.left(newline);
-    if (newline < 0)
-        return fail("adb: device '" + serial.toUtf8() + "' did not answer");
-    if (head.startsWith("ERR "))
-        return fail("cat: " + bridge_protocol::NODE_TREE_PATH + ": " + head.mid(4));
-    bool ok = false;
-    const qint64 size = head.startsWith("OK ") ? head.mid(3).toLongLong(&ok) : -1;
-    const QByteArray body = reply.mid(newline + 1);
-    if (!ok || body.size() != size)
-        return fail("adb: connection to '" + serial.toUtf8() + "' broke off");
-    std::fwrite(body.constData(), 1, size_t(body.size()), stdout);
     std::fflush(stdout);
-    return 0;
+    return fail("adb: connection to '" + serial.toUtf8() + "' broke off");
 }

@@ -11,6 +11,11 @@ struct Query
 {
     bool has_text = false;
     QString text;
+    std::optional<QString> id;
+    std::optional<QString> desc;
+    std::optional<QString> type;
+    // From 1: the index-th match in pre-order; 0 for the first.
+    qint64 index = 0;
     bool scrollable = false;
     bool editable = false;
     qint64 timeout_ms = 0;
@@ -29,9 +34,9 @@ public:
     QByteArray lua_type_name() const override { return QByteArrayLiteral("node query"); }
     bool lua_has_method(const QByteArray &name) const override
     {
-        static const QList<QByteArray> methods = {"text",     "scrollable", "editable",
-                                                  "timeout",  "exists",     "find",
-                                                  "tryClick", "tryScroll",  "tryInput"};
+        static const QList<QByteArray> methods = {
+            "text",   "id",     "desc", "type",     "index",     "scrollable", "editable",
+            "timeout", "exists", "find", "tryClick", "tryScroll", "tryInput"};
         return methods.contains(name);
     }
     QVariantList lua_call(const QByteArray &name, LuaArgs &args) override;
@@ -61,9 +66,10 @@ public:
     QByteArray lua_type_name() const override { return QByteArrayLiteral("node element"); }
     bool lua_has_method(const QByteArray &name) const override
     {
-        return name == "isValid" || name == "children";
+        return name == "isValid" || name == "children" || name == "index";
     }
-    QVariantList lua_call(const QByteArray &name, LuaArgs &) override
+    QVariantList lua_call(const QByteArray &name, LuaArgs &args) override;
+    QVariantList element_call(const QByteArray &name, LuaArgs &)
     {
         if (name == "isValid")
             return {m_index >= 0 && m_index < m_ctx->tree().nodes().size()};
@@ -76,7 +82,8 @@ public:
     std::optional<QVariant> lua_field(const QByteArray &name) const override
     {
         const NodeTree::Node &n = node();
-        if (name == "text" || name == "scrollable" || name == "editable")
+        if (name == "text" || name == "scrollable" || name == "editable" || name == "id" ||
+            name == "desc" || name == "type")
             m_pending = name;
         if (name == "text")
             return n.text;
@@ -124,8 +131,17 @@ private:
 
 bool matches(const NodeTree::Node &n, const Query &q)
 {
-    return (!q.has_text || n.text == q.text) && (!q.scrollable || n.scrollable) &&
-           (!q.editable || n.editable);
+    return (!q.has_text || n.text == q.text) && (!q.id || n.id == *q.id) &&
+           (!q.desc || n.desc == *q.desc) && (!q.type || n.type == *q.type) &&
+           (!q.scrollable || n.scrollable) && (!q.editable || n.editable);
+}
+
+QVariantList NodeElement::lua_call(const QByteArray &name, LuaArgs &args)
+{
+    // node.app():index(n): the n-th node of the screen, with no other condition.
+    if (name == "index")
+        return NodeQuery::refine(m_ctx, m_index, Query(), name, args, 0);
+    return element_call(name, args);
 }
 
 QPoint centre(const NodeTree::Node &n)
@@ -139,6 +155,16 @@ QVariantList NodeQuery::refine(const std::shared_ptr<ScriptContext> &ctx, int ro
     if (name == "text") {
         query.has_text = true;
         query.text = args.to_string(first);
+    } else if (name == "id") {
+        query.id = args.to_string(first);
+    } else if (name == "desc") {
+        query.desc = args.to_string(first);
+    } else if (name == "type") {
+        query.type = args.to_string(first);
+    } else if (name == "index") {
+        query.index = args.to_int(first);
+        if (query.index < 1)
+            throw LuaError(QStringLiteral("index must be 1 or more"));
     } else if (name == "scrollable") {
         query.scrollable = true;
     } else if (name == "editable") {
@@ -152,8 +178,9 @@ QVariantList NodeQuery::refine(const std::shared_ptr<ScriptContext> &ctx, int ro
 int NodeQuery::first_match() const
 {
     const NodeTree &tree = m_ctx->tree();
+    qint64 seen = 0;
     for (int index : tree.subtree(m_root)) {
-        if (matches(tree.nodes().at(index), m_query))
+        if (matches(tree.nodes().at(index), m_query) && ++seen >= m_query.index)
             return index;
     }
     return -1;
@@ -175,7 +202,8 @@ QVariantList NodeQuery::act(const QJsonObject &action)
 
 QVariantList NodeQuery::lua_call(const QByteArray &name, LuaArgs &args)
 {
-    if (name == "text" || name == "scrollable" || name == "editable")
+    if (name == "text" || name == "id" || name == "desc" || name == "type" || name == "index" ||
+        name == "scrollable" || name == "editable")
         return refine(m_ctx, m_root, m_query, name, args, 0);
     if (name == "timeout") {
         Query query = m_query;

@@ -32,6 +32,8 @@ constexpr Key LOG_MODE{"Logging", "mode"};
 constexpr Key LOG_SHOW_TIMESTAMP{"Logging", "showTimestamp"};
 constexpr Key DEVICE_LAST_IP{"Device", "last_ip"};
 constexpr Key DEVICE_LAST_PORT{"Device", "last_port"};
+constexpr Key NODE_AUTO_REFRESH{"NodeDebugger", "autoRefresh"};
+constexpr Key NODE_SNAPSHOT_FOLDER{"NodeDebugger", "snapshotFolder"};
 
 QString s(const char *text)
 {
@@ -312,4 +314,20 @@ bool Config::log_show_timestamp() const
 void Config::set_log_show_timestamp(bool value)
 {
     set_bool(s(LOG_SHOW_TIMESTAMP.section), s(LOG_SHOW_TIMESTAMP.key), value);
+}
+bool Config::node_auto_refresh() const
+{
+    return get_bool(s(NODE_AUTO_REFRESH.section), s(NODE_AUTO_REFRESH.key), false);
+}
+void Config::set_node_auto_refresh(bool value)
+{
+    set_bool(s(NODE_AUTO_REFRESH.section), s(NODE_AUTO_REFRESH.key), value);
+}
+QString Config::node_snapshot_folder() const
+{
+    return get_string(s(NODE_SNAPSHOT_FOLDER.section), s(NODE_SNAPSHOT_FOLDER.key));
+}
+void Config::set_node_snapshot_folder(const QString &folder)
+{
+    set_string(s(NODE_SNAPSHOT_FOLDER.section), s(NODE_SNAPSHOT_FOLDER.key), folder);
 }

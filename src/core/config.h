@@ -68,6 +68,12 @@ public:
     void set_log_mode(const QString &mode);
     bool log_show_timestamp() const;
     void set_log_show_timestamp(bool value);
+    // The node debugger refreshes after each action the device reports done (off by default).
+    bool node_auto_refresh() const;
+    void set_node_auto_refresh(bool value);
+    // The folder the last snapshot was saved to or opened from; empty before the first.
+    QString node_snapshot_folder() const;
+    void set_node_snapshot_folder(const QString &folder);
 
     static QString key_path(const QString &section, const QString &key);
     static QString format_section(const QString &format_name);

@@ -1,5 +1,7 @@
 #include "core/file_routing.h"
 
+#include "core/node_tree/node_snapshot.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -31,12 +33,16 @@ FileKind for_command_line(const QString &path)
         return FileKind::Image;
     if (has_suffix(path, {QStringLiteral(".lua")}))
         return FileKind::Lua;
+    if (has_suffix(path, {node_snapshot::SUFFIX}))
+        return FileKind::Snapshot;
     return FileKind::Unsupported;
 }
 
 FileKind for_hand_off(const QString &path)
 {
-    return has_suffix(path, picker_images()) ? FileKind::Image : FileKind::Lua;
+    if (has_suffix(path, picker_images()))
+        return FileKind::Image;
+    return has_suffix(path, {node_snapshot::SUFFIX}) ? FileKind::Snapshot : FileKind::Lua;
 }
 
 FileKind for_drop(const QString &path)
@@ -46,6 +52,8 @@ FileKind for_drop(const QString &path)
         return FileKind::Image;
     if (ext == QLatin1String(".lua"))
         return FileKind::Lua;
+    if (ext == node_snapshot::SUFFIX)
+        return FileKind::Snapshot;
     return FileKind::Unsupported;
 }
 

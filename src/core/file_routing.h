@@ -9,17 +9,19 @@ enum class FileKind
 {
     Image,
     Lua,
+    Snapshot, // a node debugger snapshot (".qrvsnap")
     Unsupported
 };
 
 namespace file_routing {
 
-// Command line of a first start: .png .jpg .jpeg .bmp → picker, .lua → editor, anything else
-// ignored.
+// Command line of a first start: .png .jpg .jpeg .bmp → picker, .lua → editor, .qrvsnap → node
+// debugger, anything else ignored.
 FileKind for_command_line(const QString &path);
-// Paths handed over by a second start: images → picker, everything else → editor.
+// Paths handed over by a second start: images → picker, snapshots → node debugger, everything
+// else → editor.
 FileKind for_hand_off(const QString &path);
-// Dropped files: .gif is accepted as an image too.
+// Dropped files: .gif is accepted as an image too; snapshots go to the node debugger.
 FileKind for_drop(const QString &path);
 
 // Paths from outside (the command line, a second start's arguments, drops) made absolute against

@@ -28,14 +28,18 @@ NodeDeviceLink::NodeDeviceLink(QObject *parent) : QObject(parent)
     m_refresh_worker.setMaxThreadCount(1);
     m_action_worker.setObjectName(QStringLiteral("NodeActions"));
     m_action_worker.setMaxThreadCount(1);
+    m_info_worker.setObjectName(QStringLiteral("NodeDeviceInfo"));
+    m_info_worker.setMaxThreadCount(1);
 }
 
 NodeDeviceLink::~NodeDeviceLink()
 {
     m_closing.store(true);
     m_action_worker.clear();
+    m_info_worker.clear();
     m_action_worker.waitForDone();
     m_refresh_worker.waitForDone();
+    m_info_worker.waitForDone();
 }
 
 bool NodeDeviceLink::refresh()
@@ -64,12 +68,13 @@ bool NodeDeviceLink::pause(int ms) const
 void NodeDeviceLink::run_refresh(const QString &ip)
 {
     // Runs on the worker; everything it finds goes to the owner's thread.
-    auto finish = [this](bool loaded, const QString &status, const NodeTree &tree) {
+    auto finish = [this](bool loaded, const QString &status, const NodeTree &tree,
+                         const QByteArray &json) {
         QMetaObject::invokeMethod(
             this,
-            [this, loaded, status, tree] {
+            [this, loaded, status, tree, json] {
                 m_refreshing = false;
-                Q_EMIT refresh_finished(loaded, status, tree);
+                Q_EMIT refresh_finished(loaded, status, tree, json);
             },
             Qt::QueuedConnection);
     };
@@ -80,13 +85,14 @@ void NodeDeviceLink::run_refresh(const QString &ip)
         const QImage image = QImage::fromData(*bytes);
         if (!image.isNull())
             QMetaObject::invokeMethod(
-                this, [this, image] { Q_EMIT screenshot_fetched(image); }, Qt::QueuedConnection);
+                this, [this, image, shot = *bytes] { Q_EMIT screenshot_fetched(image, shot); },
+                Qt::QueuedConnection);
     }
     if (m_closing.load())
         return;
 
     if (!client.spawn_script(node_code::tree_chunk()).success) {
-        finish(false, SPAWN_FAILED, NodeTree());
+        finish(false, SPAWN_FAILED, NodeTree(), QByteArray());
         return;
     }
     if (!pause(m_timing.pause_ms))
@@ -99,7 +105,7 @@ void NodeDeviceLink::run_refresh(const QString &ip)
     NodeTree tree;
     QString status;
     const bool loaded = evaluate(read, &tree, &status);
-    finish(loaded, status, tree);
+    finish(loaded, status, tree, loaded ? read.output.trimmed() : QByteArray());
 }
 
 bool NodeDeviceLink::evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status)
@@ -145,6 +151,37 @@ bool NodeDeviceLink::act(const QString &chunk, const QString &what)
                 Q_EMIT action_done(chunk, success);
                 Q_EMIT action_reported(text, success);
             },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+QString NodeDeviceLink::name_in(const QVariant &reply)
+{
+    const QVariantMap top = reply.toMap();
+    for (const QVariantMap &object : {top, top.value(QStringLiteral("data")).toMap()}) {
+        for (const char *key : {"name", "devname"}) {
+            const QVariant value = object.value(QLatin1String(key));
+            if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+                return value.toString().trimmed();
+        }
+    }
+    return QString();
+}
+
+bool NodeDeviceLink::look_up_name()
+{
+    DeviceClient &client = get_device_client();
+    const std::optional<DeviceInfo> device = client.device();
+    if (!client.is_connected() || !device)
+        return false;
+    m_info_worker.start([this, ip = device->ip, port = device->port] {
+        if (m_closing.load())
+            return;
+        const DeviceResponse reply = get_device_client().get_device_info();
+        const QString name = reply.success ? name_in(reply.data) : QString();
+        QMetaObject::invokeMethod(
+            this, [this, ip, port, name] { Q_EMIT device_named(ip, port, name); },
             Qt::QueuedConnection);
     });
     return true;

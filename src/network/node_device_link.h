@@ -42,6 +42,13 @@ public:
     // Sends one action chunk behind those sent before; false when no device is connected.
     // `what` says what the action does ("点击 (160, 330)"); action_done carries it back.
     bool act(const QString &chunk, const QString &what = QString());
+    // Asks the connected device for its name (GET /deviceinfo, a "name" or "devname" member at
+    // the top or in "data"), for a snapshot when the client was given none; the answer, empty
+    // when there is none, comes as device_named. False when no device is connected.
+    bool look_up_name();
+
+    // The name in a /deviceinfo reply, or an empty text.
+    static QString name_in(const QVariant &reply);
 
     // Turns a finished bridge read into a tree, or into the status text of its failure.
     static bool evaluate(const node_bridge::Read &read, NodeTree *tree, QString *status);
@@ -50,14 +57,17 @@ public:
     static const QString SPAWN_FAILED;
 
 Q_SIGNALS:
-    // The refresh's screenshot came and decoded.
-    void screenshot_fetched(const QImage &image);
-    // The refresh ended: with a tree when `loaded`, else the status says why.
-    void refresh_finished(bool loaded, const QString &status, const NodeTree &tree);
+    // The refresh's screenshot came and decoded; `bytes` are as the device sent them.
+    void screenshot_fetched(const QImage &image, const QByteArray &bytes);
+    // The refresh ended: with a tree when `loaded` (and the JSON it came from, as the device
+    // wrote it), else the status says why.
+    void refresh_finished(bool loaded, const QString &status, const NodeTree &tree,
+                          const QByteArray &tree_json);
     // An action's chunk was answered (or failed).
     void action_done(const QString &chunk, bool success);
     // The same for the user: what was done, or what was asked and why the device refused.
     void action_reported(const QString &text, bool success);
+    void device_named(const QString &ip, int port, const QString &name);
 
 private:
     void run_refresh(const QString &ip);
@@ -69,4 +79,5 @@ private:
     std::atomic_bool m_closing{false};
     QThreadPool m_refresh_worker;
     QThreadPool m_action_worker;
+    QThreadPool m_info_worker;
 };

@@ -26,6 +26,7 @@
 #include "ui/window/check_lab_coordinator.h"
 #include "ui/window/device_coordinator.h"
 #include "ui/window/log_coordinator.h"
+#include "ui/window/node_debugger_coordinator.h"
 #include "ui/window/editor_commands.h"
 #include "ui/window/encoding_commands.h"
 #include "ui/window/picker_coordinator.h"
@@ -272,13 +273,27 @@ bool MainWindow::open_lua_file(const QString &path)
     return true;
 }
 
+void MainWindow::open_snapshot(const QString &path)
+{
+    complete_startup();
+    m_node_debugger->open_snapshot(path);
+}
+
 void MainWindow::open_handed_over_files(const QStringList &paths)
 {
     for (const QString &path : paths) {
-        if (file_routing::for_hand_off(path) == FileKind::Image)
+        switch (file_routing::for_hand_off(path)) {
+        case FileKind::Image:
             open_image(path);
-        else
+            break;
+        case FileKind::Snapshot:
+            open_snapshot(path);
+            break;
+        case FileKind::Lua:
+        case FileKind::Unsupported:
             open_lua_file(path);
+            break;
+        }
     }
 }
 
@@ -291,6 +306,9 @@ void MainWindow::open_command_line_files(const QStringList &arguments)
             break;
         case FileKind::Lua:
             open_lua_file(arg);
+            break;
+        case FileKind::Snapshot:
+            open_snapshot(arg);
             break;
         case FileKind::Unsupported:
             break;
@@ -335,6 +353,9 @@ void MainWindow::dropEvent(QDropEvent *event)
             break;
         case FileKind::Lua:
             open_lua_file(path);
+            break;
+        case FileKind::Snapshot:
+            open_snapshot(path);
             break;
         case FileKind::Unsupported:
             app_log(

@@ -60,6 +60,8 @@ public:
     bool open_image(const QString &path);
     // Opens a Lua file in the editor and, when it opened, puts it on the recent list.
     bool open_lua_file(const QString &path);
+    // Shows the node debugger and opens a snapshot there (it reports in its status and the log).
+    void open_snapshot(const QString &path);
     // The editor's save key: saves the current page.
     void save_current_editor() override;
     // The editor's "在截图上测试": the selected code in the check lab.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 // Shared set-up for every test executable: settings in a throw-away folder, never the user's,
@@ -21,5 +22,8 @@ QString runtime_dir();
 bool write_file(const QString &path, const QByteArray &data = {});
 // A file's bytes, or nothing when it cannot be read.
 QByteArray read_file(const QString &path);
+
+// The image encoded as PNG.
+QByteArray png_bytes(const QImage &image);
 
 } // namespace test_support

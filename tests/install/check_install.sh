@@ -100,9 +100,18 @@ grep -q '<launchable type="desktop-id">com.quorvia.qrvcolorpicker.desktop</launc
     fail "the metadata does not launch the desktop entry"
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
     "$root"/usr/share/metainfo/com.quorvia.qrvcolorpicker.metainfo.xml || fail "no licence in the metadata"
-for mime in image/png image/jpeg image/bmp text/x-lua; do
+for mime in image/png image/jpeg image/bmp text/x-lua application/x-qrv-node-snapshot; do
     grep -q "^MimeType=.*$mime;" "$desktop" || fail "MimeType lacks $mime"
 done
+# The snapshot type is defined, and the MIME database built from it names it for .qrvsnap files.
+mime_xml=$root/usr/share/mime/packages/qrvcolorpicker.xml
+[ -f "$mime_xml" ] || fail "no MIME type definition $mime_xml"
+mime_db=$stage/mime
+mkdir -p "$mime_db/packages"
+cp "$mime_xml" "$mime_db/packages/"
+update-mime-database "$mime_db" >"$stage/mime.log" 2>&1 || { cat "$stage/mime.log"; fail "MIME definition invalid"; }
+grep -q '^application/x-qrv-node-snapshot:\*\.qrvsnap$' "$mime_db/globs" ||
+    fail "the MIME database does not map *.qrvsnap"
 # A GIF from the command line is ignored, and one handed to a running window would open as Lua.
 if grep -q "^MimeType=.*image/gif" "$desktop"; then fail "MimeType claims GIF files"; fi
 compgen -G "$root/usr/share/metainfo/*.metainfo.xml" >/dev/null || fail "no AppStream metadata"

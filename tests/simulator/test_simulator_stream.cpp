@@ -272,9 +272,12 @@ private Q_SLOTS:
         const AdbRun missing =
             run_adb({QStringLiteral("-s"), m_device->address() + QStringLiteral(":5555"),
                      QStringLiteral("shell"), ADB_COMMAND});
-        QVERIFY(missing.exit_code != 0);
-        QVERIFY(missing.out.isEmpty());
-        QVERIFY(missing.err.contains("No such file or directory"));
+        // As with the real client: the device shell's message is output, and the stream ended
+        // normally.
+        QCOMPARE(missing.exit_code, 0);
+        QCOMPARE(missing.out,
+                 QByteArray("cat: /data/local/tmp/node_tree.json: No such file or directory\n"));
+        QVERIFY(missing.err.isEmpty());
     }
 
     void bridge_stand_in_refuses_other_command_lines_data()

@@ -11,8 +11,8 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-websockets-dev qt6-httpserver-de
 qt6-qpa-plugins qt6-image-formats-plugins qt6-translations-l10n libqt6svg6 libgl-dev
 libqscintilla2-qt6-dev liblua5.1-0-dev lua5.1 libpcre2-dev libopencv-imgproc-dev
 fonts-noto-cjk fonts-noto-color-emoji fonts-jetbrains-mono fonts-firacode fonts-hack fonts-inconsolata
-file dpkg-dev desktop-file-utils appstream
-xvfb xauth"
+file dpkg-dev desktop-file-utils appstream shared-mime-info
+xvfb xauth adb"
 fi
 
 missing=""

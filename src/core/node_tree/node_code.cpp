@@ -2,12 +2,16 @@
 
 #include "core/lua_api/string_helpers.h"
 #include "core/node_tree/node_info.h"
+#include "core/node_tree/node_selector.h"
+#include "core/node_tree/node_tree.h"
 
 #include <QStringList>
 
 namespace node_code {
 
 namespace {
+
+const QString NO_SELECTOR = QStringLiteral("-- 找不到唯一选中此节点的选择器");
 
 QString tap_line(const NodeInfo &node)
 {
@@ -38,7 +42,7 @@ QString scroll_find(const QString &text)
 QStringList template_names()
 {
     return {QStringLiteral("点击"), QStringLiteral("查询点击"), QStringLiteral("等待出现"),
-            QStringLiteral("滚动查找")};
+            QStringLiteral("滚动查找"), QStringLiteral("选择器")};
 }
 
 QString lua_literal(const QString &text)
@@ -74,8 +78,19 @@ QString generate(Template kind, const NodeInfo *node)
                               : by_text(text) + QStringLiteral(":timeout(5000):exists()");
     case Template::ScrollFind:
         return text.isEmpty() ? QStringLiteral("-- 需要文本") : scroll_find(text);
+    case Template::Selector:
+        break;
     }
-    return QString();
+    return NO_SELECTOR;
+}
+
+QString generate(Template kind, const NodeTree &tree, int index)
+{
+    const NodeInfo *node = index >= 0 && index < tree.size() ? &tree.at(index) : nullptr;
+    if (kind != Template::Selector || !node)
+        return generate(kind, node);
+    const QString selector = node_selector::for_node(tree, index);
+    return selector.isEmpty() ? NO_SELECTOR : selector;
 }
 
 QString tap_chunk(const NodeInfo &node)

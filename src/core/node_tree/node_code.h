@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class NodeTree;
 struct NodeInfo;
 
 // The Lua the node debugger sends to the device and the lines it generates for scripts.
@@ -14,6 +15,7 @@ enum class Template
     QueryClick, // "查询点击"
     WaitExists, // "等待出现"
     ScrollFind, // "滚动查找"
+    Selector,   // "选择器"
 };
 
 // The chooser's texts, in the order of Template.
@@ -23,8 +25,11 @@ QStringList template_names();
 // escaped.
 QString lua_literal(const QString &text);
 
-// The generated code for a node, or the hint when there is none.
+// The generated code for a node, or the hint when there is none. The selector needs the tree
+// (the overload below); here it reads as the hint.
 QString generate(Template kind, const NodeInfo *node);
+// The generated code for the node at `index` of the tree (-1 for none).
+QString generate(Template kind, const NodeTree &tree, int index);
 
 // The chunks of the node actions.
 QString tap_chunk(const NodeInfo &node);

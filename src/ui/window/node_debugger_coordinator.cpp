@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QStackedWidget>
 
 NodeDebuggerCoordinator::NodeDebuggerCoordinator(QWidget *window, LeftPanel *editors)
     : QObject(window), m_editors(editors)
@@ -56,4 +57,14 @@ void NodeDebuggerCoordinator::insert_code(const QString &generated)
     }
     QApplication::clipboard()->setText(code);
     app_log(LogLevel::Info, QStringLiteral("代码已复制到剪贴板"));
+}
+
+void NodeDebuggerCoordinator::open_snapshot(const QString &path)
+{
+    NodeDebuggerModule *page_module = module();
+    if (!page_module)
+        return;
+    if (auto *stack = qobject_cast<QStackedWidget *>(m_page->parentWidget()))
+        stack->setCurrentWidget(m_page);
+    page_module->open_snapshot(path);
 }

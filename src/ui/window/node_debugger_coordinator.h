@@ -26,6 +26,8 @@ public:
 
     // Puts generated code at the current editor's cursor, or on the clipboard without one.
     void insert_code(const QString &code);
+    // Shows the page (building the module) and opens the snapshot there.
+    void open_snapshot(const QString &path);
 
 Q_SIGNALS:
     void module_built(NodeDebuggerModule *module);

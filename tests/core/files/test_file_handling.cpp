@@ -24,7 +24,8 @@ private Q_SLOTS:
         QTest::addColumn<FileKind>("command_line");
         QTest::addColumn<FileKind>("hand_off");
         QTest::addColumn<FileKind>("drop");
-        const FileKind I = FileKind::Image, L = FileKind::Lua, U = FileKind::Unsupported;
+        const FileKind I = FileKind::Image, L = FileKind::Lua, U = FileKind::Unsupported,
+                       S = FileKind::Snapshot;
         QTest::newRow("png") << "/a/b.png" << I << I << I;
         QTest::newRow("upper case") << "SHOT.PNG" << I << I << I;
         QTest::newRow("jpeg") << "x.JpEg" << I << I << I;
@@ -35,6 +36,9 @@ private Q_SLOTS:
         QTest::newRow("text") << "notes.txt" << U << L << U;
         QTest::newRow("no extension") << "/tmp/Makefile" << U << L << U;
         QTest::newRow("dot folder") << "/tmp/x.png/readme" << U << L << U;
+        QTest::newRow("snapshot") << "/s/home.qrvsnap" << S << S << S;
+        QTest::newRow("SNAPSHOT") << "HOME.QRVSNAP" << S << S << S;
+        QTest::newRow("snapshot folder") << "/s/a.qrvsnap/b.txt" << U << L << U;
     }
     void routing()
     {

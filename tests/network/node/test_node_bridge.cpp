@@ -195,6 +195,27 @@ private Q_SLOTS:
         QCOMPARE(shown, status);
     }
 
+    void device_name_in_an_info_reply_data()
+    {
+        QTest::addColumn<QVariant>("reply");
+        QTest::addColumn<QString>("name");
+        const QVariantMap named{{"name", " Desk phone "}};
+        QTest::newRow("at the top") << QVariant(named) << "Desk phone";
+        QTest::newRow("in data") << QVariant(QVariantMap{{"code", 0}, {"data", named}}) << "Desk phone";
+        QTest::newRow("devname") << QVariant(QVariantMap{{"devname", "Pad"}}) << "Pad";
+        QTest::newRow("empty name, devname") << QVariant(QVariantMap{{"name", ""}, {"devname", "Pad"}})
+                                             << "Pad";
+        QTest::newRow("a number") << QVariant(QVariantMap{{"name", 7}}) << "";
+        QTest::newRow("not JSON") << QVariant(QStringLiteral("name: x")) << "";
+    }
+
+    void device_name_in_an_info_reply()
+    {
+        QFETCH(QVariant, reply);
+        QFETCH(QString, name);
+        QCOMPARE(NodeDeviceLink::name_in(reply), name);
+    }
+
     void refresh_loads_the_simulators_tree()
     {
         start_device();

@@ -3,7 +3,9 @@
 #include "common/simulated_device.h"
 #include "common/test_support.h"
 #include "core/config.h"
+#include "core/node_tree/node_tree.h"
 #include "network/device_client.h"
+#include "network/node_device_link.h"
 #include "ui/main_window.h"
 #include "ui/statusbar/main_status_bar.h"
 #include "ui/modules/color_picker/color_picker_module.h"
@@ -22,10 +24,13 @@
 #include <algorithm>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -61,11 +66,7 @@ QByteArray noisy_png(QSize size)
         for (int x = 0; x < size.width(); ++x)
             line[x] = 0xff000000u | (random.generate() & 0xffffffu);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return test_support::png_bytes(image);
 }
 
 } // namespace
@@ -251,6 +252,78 @@ private Q_SLOTS:
         QTest::mouseClick(button_in(module, QStringLiteral("插入")), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("node.tap(280, 500)\n"));
         QVERIFY(log().contains(QStringLiteral("代码已复制到剪贴板")));
+    }
+
+    void snapshot_outlives_the_device()
+    {
+        qputenv("QRV_ADB", SimulatedDevice::adb_program_path().toLocal8Bit());
+        start({QStringLiteral("--name"), QStringLiteral("Desk phone")});
+        click_toolbar(QStringLiteral("节点树"));
+        NodeDebuggerModule *module = m_window->node_debugger()->module();
+        // The client knows the device by address only; the page asks the device its name.
+        QSignalSpy named(module->link(), &NodeDeviceLink::device_named);
+        // On a busy machine the tree or the screenshot may be late; a later refresh has both.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            module->refresh();
+            QTRY_VERIFY_WITH_TIMEOUT(module->refresh_action()->isEnabled(), 30000);
+            if (module->status_label()->text() == QStringLiteral(" 已加载 7 个节点") &&
+                module->canvas()->has_screenshot())
+                break;
+        }
+        QVERIFY(module->canvas()->has_screenshot());
+        QCOMPARE(module->status_label()->text(), QStringLiteral(" 已加载 7 个节点"));
+        QTRY_COMPARE_WITH_TIMEOUT(named.count(), 1, 20000);
+        const QString path = test_support::temp_root() + QStringLiteral("/snapshots/home.qrvsnap");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        module->set_path_chooser([&](bool save, const QString &) { return save ? path : QString(); });
+        QSignalSpy saved(module, &NodeDebuggerModule::snapshot_saved);
+        module->save_snapshot_action()->trigger();
+        QVERIFY(saved.wait(20000));
+        QCOMPARE(saved.first().at(1).toString(), QString());
+        QVERIFY(log().contains(QStringLiteral("快照已保存: ") + path));
+
+        // The file holds the device, and the tree exactly as the device wrote it.
+        const QByteArray written = test_support::read_file(path);
+        const QByteArray device_tree =
+            test_support::read_file(m_device->home() + QStringLiteral("/data/local/tmp/node_tree.json"));
+        QVERIFY(!device_tree.isEmpty());
+        QVERIFY(written.contains(",\"tree\":" + device_tree + "}"));
+        const QJsonObject device = QJsonDocument::fromJson(written).object().value("device").toObject();
+        QCOMPARE(device.value("name").toString(), QStringLiteral("Desk phone"));
+        QCOMPARE(device.value("ip").toString(), m_device->address());
+        QCOMPARE(device.value("port").toInt(), int(m_device->http_port()));
+        QCOMPARE(device.value("id").toString(), QStringLiteral("SIM-0000-0001"));
+
+        // The device goes; the snapshot opens from the command line, from a second start and by
+        // a drop, each time on the node page.
+        m_device.reset();
+        get_device_client().disconnect();
+        const std::function<void()> ways[] = {
+            [&] { m_window->open_command_line_files({path}); },
+            [&] { m_window->open_handed_over_files({path}); },
+            [&] {
+                QMimeData mime;
+                mime.setUrls({QUrl::fromLocalFile(path)});
+                const QPoint at(m_window->width() / 2, m_window->height() / 2);
+                QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(m_window.get(), &enter);
+                QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(m_window.get(), &drop);
+            }};
+        for (const auto &open : ways) {
+            m_window->module_stack()->setCurrentIndex(0);
+            module->show_tree(NodeTree());
+            QSignalSpy opened(module, &NodeDebuggerModule::snapshot_opened);
+            open();
+            QVERIFY(opened.wait(20000));
+            QCOMPARE(opened.first().at(1).toString(), QString());
+            QCOMPARE(m_window->module_stack()->currentIndex(), 1);
+            QVERIFY2(module->status_label()->text().startsWith(QStringLiteral(" 快照: home (")),
+                     qPrintable(module->status_label()->text()));
+            QCOMPARE(module->nodes().size(), 7);
+            QVERIFY(module->canvas()->has_screenshot());
+        }
+        QVERIFY(log().contains(QStringLiteral("打开快照: ") + path));
     }
 
     void node_refresh_with_the_device_gone()

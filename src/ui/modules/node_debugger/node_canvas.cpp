@@ -121,6 +121,17 @@ int NodeCanvas::node_at(QPointF canvas_point) const
     return m_hits.hit((canvas_point - QPointF(m_offset)) / m_scale);
 }
 
+std::optional<QPoint> NodeCanvas::screen_point(QPointF canvas_point) const
+{
+    if (m_image.isNull())
+        return std::nullopt;
+    const QPointF at = (canvas_point - QPointF(m_offset)) / m_scale;
+    const int x = int(std::floor(at.x())), y = int(std::floor(at.y()));
+    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height())
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
 void NodeCanvas::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
@@ -171,11 +182,23 @@ void NodeCanvas::mouseMoveEvent(QMouseEvent *event)
     QLabel::mouseMoveEvent(event);
     if (!m_image.isNull() && !m_tree.is_empty())
         set_hovered(node_at(event->position()));
+    if (const std::optional<QPoint> point = screen_point(event->position())) {
+        m_over_picture = true;
+        Q_EMIT pointer_moved(*point, m_image.pixel(*point) & 0xFFFFFF);
+    } else if (m_over_picture) {
+        m_over_picture = false;
+        Q_EMIT pointer_left();
+    }
 }
 
 void NodeCanvas::mousePressEvent(QMouseEvent *event)
 {
     QLabel::mousePressEvent(event);
+    if (event->modifiers() & Qt::ControlModifier) {
+        if (const std::optional<QPoint> point = screen_point(event->position()))
+            Q_EMIT point_clicked(*point);
+        return;
+    }
     if (m_hovered < 0)
         return;
     update_mark(m_selected);
@@ -188,4 +211,8 @@ void NodeCanvas::leaveEvent(QEvent *event)
 {
     QLabel::leaveEvent(event);
     set_hovered(-1);
+    if (m_over_picture) {
+        m_over_picture = false;
+        Q_EMIT pointer_left();
+    }
 }

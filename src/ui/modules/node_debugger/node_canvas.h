@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include <optional>
+
 // The node debugger's screenshot with the nodes marked on it: the picture is shown centred and
 // never enlarged, the node under the pointer (the smallest one holding it) is outlined while the
-// pointer moves, and a click selects it.
+// pointer moves, and a click selects it. Over the picture the pointer's screen pixel and its
+// colour are reported; a Ctrl+click reports the pixel instead of selecting.
 class NodeCanvas : public QLabel
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ public:
 
     void set_screenshot(const QImage &image);
     bool has_screenshot() const { return !m_image.isNull(); }
+    const QImage &screenshot() const { return m_image; }
     void set_nodes(const NodeTree &tree);
     const NodeTree &nodes() const { return m_tree; }
 
@@ -35,9 +39,18 @@ public:
     QRect node_rect(int index) const;
     // The index of the node under a canvas point, or -1.
     int node_at(QPointF canvas_point) const;
+    // The screenshot's pixel (the device's screen coordinates) under a canvas point; no value
+    // off the picture.
+    std::optional<QPoint> screen_point(QPointF canvas_point) const;
 
 Q_SIGNALS:
     void node_clicked(const QString &path);
+    // The pointer is over the picture, at this screen pixel of this colour (0xRRGGBB).
+    void pointer_moved(QPoint point, QRgb color);
+    // The pointer left the picture.
+    void pointer_left();
+    // A Ctrl+click on the picture.
+    void point_clicked(QPoint point);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -61,4 +74,5 @@ private:
     NodeHitIndex m_hits;
     int m_selected = -1;
     int m_hovered = -1;
+    bool m_over_picture = false;
 };

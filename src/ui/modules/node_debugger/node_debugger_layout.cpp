@@ -1,9 +1,12 @@
 // The node debugger's widgets and style.
 #include "ui/modules/node_debugger/node_debugger_module.h"
 
+#include "core/config.h"
 #include "ui/modules/node_debugger/node_canvas.h"
+#include "ui/modules/node_debugger/node_search_bar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,10 +40,18 @@ QToolBar *NodeDebuggerModule::build_toolbar()
     bar->addSeparator();
     m_status = new QLabel(QStringLiteral(" 连接设备后点击刷新"), bar);
     m_status->setObjectName(QStringLiteral("NodeDebuggerStatus"));
+    m_status_text = m_status->text();
     bar->addWidget(m_status);
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
+    // Snapshots sit after the spacer, at the far end, apart from the device's commands.
+    m_save_action = bar->addAction(QStringLiteral("💾 保存快照"));
+    m_save_action->setToolTip(QStringLiteral("把截图、节点树和设备信息存为 .qrvsnap 文件"));
+    connect(m_save_action, &QAction::triggered, this, &NodeDebuggerModule::save_snapshot_as);
+    m_open_action = bar->addAction(QStringLiteral("📂 打开快照"));
+    m_open_action->setToolTip(QStringLiteral("不连接设备，查看保存的 .qrvsnap 快照"));
+    connect(m_open_action, &QAction::triggered, this, &NodeDebuggerModule::open_snapshot_dialog);
     return bar;
 }
 
@@ -61,20 +72,37 @@ QWidget *NodeDebuggerModule::build_tree_pane()
     m_tree->setUniformRowHeights(true);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this,
             &NodeDebuggerModule::on_tree_selection);
+    m_search = new NodeSearchBar(m_tree, pane);
+    layout->addWidget(m_search);
     layout->addWidget(m_tree, 1);
     return pane;
 }
 
 QWidget *NodeDebuggerModule::build_properties_tab()
 {
-    m_properties = new QTableWidget(0, 2, this);
+    auto *tab = new QWidget(this);
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_properties = new QTableWidget(0, 2, tab);
     m_properties->setHorizontalHeaderLabels({QStringLiteral("属性"), QStringLiteral("值")});
     m_properties->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_properties->setColumnWidth(0, 80);
     m_properties->horizontalHeader()->setStretchLastSection(true);
     m_properties->verticalHeader()->setVisible(false);
     m_properties->setAlternatingRowColors(true);
-    return m_properties;
+    layout->addWidget(m_properties, 1);
+
+    auto *row = new QWidget(tab);
+    auto *row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(4, 0, 4, 4);
+    m_selector_button = add_button(row, QStringLiteral("复制选择器"),
+                                   &NodeDebuggerModule::copy_selector);
+    m_selector_button->setToolTip(
+        QStringLiteral("复制能在当前节点树中唯一找到此节点的最短 node 调用链"));
+    m_selector_button->setEnabled(false);
+    row_layout->addStretch(1);
+    layout->addWidget(row);
+    return tab;
 }
 
 QPushButton *NodeDebuggerModule::add_button(QWidget *parent, const QString &text,
@@ -120,6 +148,13 @@ QWidget *NodeDebuggerModule::build_actions_tab()
     input_group->layout()->addWidget(m_input);
     add_button(input_group, QStringLiteral("发送"), &NodeDebuggerModule::send_text);
     layout->addWidget(input_group);
+
+    m_auto_refresh = new QCheckBox(QStringLiteral("操作后自动刷新"), tab);
+    m_auto_refresh->setToolTip(QStringLiteral("设备完成每个操作后重新获取截图和节点树"));
+    m_auto_refresh->setChecked(config().node_auto_refresh());
+    connect(m_auto_refresh, &QCheckBox::toggled, this,
+            [](bool on) { config().set_node_auto_refresh(on); });
+    layout->addWidget(m_auto_refresh);
     layout->addStretch(1);
     return tab;
 }
@@ -160,6 +195,7 @@ void NodeDebuggerModule::on_theme_changed()
     const QString border = get_color(QStringLiteral("border"));
     const QString hover = get_color(QStringLiteral("bg_hover"));
     const QString selected = get_color(QStringLiteral("bg_selected"));
+    const QString disabled = get_color(QStringLiteral("fg_disabled"));
     setStyleSheet(
         QStringLiteral(
             "NodeDebuggerModule { background-color: %1; color: %5; }"
@@ -167,7 +203,10 @@ void NodeDebuggerModule::on_theme_changed()
             "#NodeDebuggerToolBar::separator { background-color: %7; width: 1px; margin: 4px 6px; }"
             "#NodeDebuggerToolBar QToolButton { color: %5; padding: 2px 6px; border-radius: 3px; }"
             "#NodeDebuggerToolBar QToolButton:hover { background-color: %8; }"
-            "#NodeDebuggerStatus { color: %6; }"
+            "#NodeDebuggerToolBar QToolButton:disabled { color: %9; }"
+            "#NodeDebuggerStatus, #NodeSearchCount { color: %6; }"
+            "#NodeSearchBar { background-color: %2; }"
+            "QCheckBox { color: %5; }"
             "#NodeTreeHeader { background-color: %2; color: %5; font-weight: bold;"
             " padding: 4px; }"
             "NodeCanvas { background-color: %3; color: %6; }"
@@ -187,6 +226,7 @@ void NodeDebuggerModule::on_theme_changed()
             "QPushButton { background-color: %3; color: %5; border: 1px solid %7;"
             " border-radius: 3px; padding: 4px 10px; }"
             "QPushButton:hover { background-color: %8; }"
+            "QPushButton:disabled { color: %9; }"
             "QLabel { color: %5; }")
-            .arg(bg, bg2, bg3, selected, fg, fg2, border, hover));
+            .arg(bg, bg2, bg3, selected, fg, fg2, border, hover, disabled));
 }

@@ -1,16 +1,22 @@
 #include "ui/modules/node_debugger/node_debugger_module.h"
 
+#include "core/config.h"
 #include "core/display_text.h"
+#include "core/node_tree/node_selector.h"
 #include "network/device_client.h"
 #include "network/node_device_link.h"
+#include "ui/modules/color_picker/picker_status.h"
 #include "ui/modules/dialogs/message_dialogs.h"
 #include "ui/modules/node_debugger/node_canvas.h"
+#include "ui/modules/node_debugger/node_search_bar.h"
 #include "ui/modules/node_debugger/node_tree_item.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,21 +54,39 @@ NodeDebuggerModule::NodeDebuggerModule(QWidget *parent) : ThemedWidget(parent)
     layout->addWidget(m_splitter, 1);
 
     connect(m_canvas, &NodeCanvas::node_clicked, this, &NodeDebuggerModule::on_canvas_clicked);
+    connect(m_canvas, &NodeCanvas::pointer_moved, this, &NodeDebuggerModule::on_pointer_moved);
+    connect(m_canvas, &NodeCanvas::pointer_left, this, [this] { m_status->setText(m_status_text); });
+    connect(m_canvas, &NodeCanvas::point_clicked, this, &NodeDebuggerModule::on_point_clicked);
+    connect(m_search, &NodeSearchBar::match_chosen, this,
+            [this](int index) { select_path(m_nodes.at(index).path); });
     m_link = new NodeDeviceLink(this);
     connect(m_link, &NodeDeviceLink::screenshot_fetched, this,
-            &NodeDebuggerModule::show_screenshot);
+            &NodeDebuggerModule::on_screenshot_fetched);
     connect(m_link, &NodeDeviceLink::refresh_finished, this,
             &NodeDebuggerModule::on_refresh_finished);
+    connect(m_link, &NodeDeviceLink::action_done, this,
+            [this](const QString &, bool success) { on_action_done(success); });
     connect(m_link, &NodeDeviceLink::action_reported, this,
             [this](const QString &text) { set_status(QLatin1Char(' ') + text); });
+    connect(m_link, &NodeDeviceLink::device_named, this, &NodeDebuggerModule::on_device_named);
+    m_files = new NodeSnapshotFiles(this);
+    connect(m_files, &NodeSnapshotFiles::opened, this, &NodeDebuggerModule::on_snapshot_opened);
+    connect(m_files, &NodeSnapshotFiles::saved, this, &NodeDebuggerModule::on_snapshot_saved);
+    update_snapshot_actions();
 }
 
 NodeDebuggerModule::~NodeDebuggerModule() = default;
 
 void NodeDebuggerModule::set_status(const QString &text)
 {
+    m_status_text = text;
     m_status->setText(text);
     m_status->setToolTip(text.trimmed());
+}
+
+void NodeDebuggerModule::note(const QString &text)
+{
+    show_picker_status(this, text);
 }
 
 void NodeDebuggerModule::refresh()
@@ -78,17 +102,68 @@ void NodeDebuggerModule::refresh()
         set_status(NodeDeviceLink::SPAWN_FAILED);
         return;
     }
+    // The device is asked for now: what it sends replaces a snapshot, and nothing the user does
+    // on the page is a snapshot's any more.
+    const DeviceInfo device = get_device_client().device().value_or(DeviceInfo());
+    m_refreshing_device = NodeSnapshot();
+    m_refreshing_device.device_name = device.name;
+    m_refreshing_device.device_ip = device.ip;
+    m_refreshing_device.device_port = device.port;
+    m_refreshing_device.device_id = device.device_id;
+    if (device.name.isEmpty())
+        m_refreshing_device.device_name = m_device_names.value(device.key());
+    m_refresh_generation = m_generation;
+    leave_snapshot();
     // One refresh at a time, as when the window waited for it.
     m_refresh_action->setEnabled(false);
 }
 
+void NodeDebuggerModule::on_screenshot_fetched(const QImage &image, const QByteArray &bytes)
+{
+    if (m_refresh_generation != m_generation)
+        return;
+    static const QByteArray PNG_SIGNATURE = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+    set_shown_screenshot(bytes.startsWith(PNG_SIGNATURE) ? bytes : QByteArray());
+    show_screenshot(image);
+}
+
 void NodeDebuggerModule::on_refresh_finished(bool loaded, const QString &status,
-                                             const NodeTree &tree)
+                                             const NodeTree &tree, const QByteArray &tree_json)
 {
     m_refresh_action->setEnabled(true);
-    if (loaded)
-        show_tree(tree);
-    set_status(status);
+    // A snapshot opened meanwhile stays; what the device sent for the page before it does not.
+    if (m_refresh_generation == m_generation) {
+        if (loaded) {
+            show_tree(tree);
+            const NodeSnapshot device = m_refreshing_device;
+            m_shown.device_name = device.device_name;
+            m_shown.device_ip = device.device_ip;
+            m_shown.device_port = device.device_port;
+            m_shown.device_id = device.device_id;
+            m_shown.tree_json = tree_json;
+            m_shown.tree_object = QJsonObject();
+            m_shown.taken = QDateTime::currentDateTime();
+        }
+        set_status(status);
+        update_snapshot_actions();
+        learn_device_name();
+    }
+    if (m_refresh_after) {
+        m_refresh_after = false;
+        on_action_done(true);
+    }
+}
+
+void NodeDebuggerModule::on_action_done(bool success)
+{
+    if (!success || !config().node_auto_refresh() || showing_snapshot() ||
+        !get_device_client().is_connected())
+        return;
+    // Several actions while one refresh runs are followed by one more refresh, not one each.
+    if (m_link->is_refreshing())
+        m_refresh_after = true;
+    else
+        refresh();
 }
 
 void NodeDebuggerModule::show_screenshot(const QImage &image)
@@ -117,7 +192,9 @@ void NodeDebuggerModule::show_tree(const NodeTree &tree)
         m_tree->addTopLevelItem(m_items.first());
         m_tree->expandToDepth(2);
     }
+    m_search->set_tree(m_nodes, m_items);
     m_canvas->set_nodes(m_nodes);
+    update_snapshot_actions();
 }
 
 const NodeInfo *NodeDebuggerModule::current_node() const
@@ -163,6 +240,7 @@ void NodeDebuggerModule::make_current(int index)
 void NodeDebuggerModule::fill_properties(const NodeInfo *node)
 {
     m_properties->setRowCount(0);
+    m_selector_button->setEnabled(node != nullptr);
     if (!node)
         return;
     const QString check = QStringLiteral("✓");
@@ -210,6 +288,10 @@ void NodeDebuggerModule::scroll(bool up)
 
 void NodeDebuggerModule::send_action(const QString &chunk, const QString &what)
 {
+    if (showing_snapshot()) {
+        refuse_in_snapshot();
+        return;
+    }
     if (!m_link->act(chunk, what))
         set_status(QStringLiteral(" 未连接设备"));
 }
@@ -224,8 +306,38 @@ void NodeDebuggerModule::send_text()
 
 void NodeDebuggerModule::generate_code()
 {
-    m_code->setPlainText(node_code::generate(node_code::Template(m_template->currentIndex()),
-                                             current_node()));
+    m_code->setPlainText(
+        node_code::generate(node_code::Template(m_template->currentIndex()), m_nodes, m_current));
+}
+
+void NodeDebuggerModule::copy_selector()
+{
+    if (m_current < 0)
+        return;
+    const QString selector = node_selector::for_node(m_nodes, m_current);
+    if (selector.isEmpty()) {
+        note(QStringLiteral("找不到唯一选中此节点的选择器"));
+        return;
+    }
+    QApplication::clipboard()->setText(selector);
+    note(QStringLiteral("已复制选择器: ") + selector);
+}
+
+void NodeDebuggerModule::on_pointer_moved(QPoint point, QRgb color)
+{
+    // In the status's place while the pointer is over the screenshot; the status comes back
+    // when it leaves.
+    m_status->setText(QStringLiteral(" 坐标 (%1, %2)  颜色 0x%3")
+                          .arg(point.x())
+                          .arg(point.y())
+                          .arg(color & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+}
+
+void NodeDebuggerModule::on_point_clicked(QPoint point)
+{
+    const QString text = QStringLiteral("%1, %2").arg(point.x()).arg(point.y());
+    QApplication::clipboard()->setText(text);
+    note(QStringLiteral("已复制坐标: ") + text);
 }
 
 void NodeDebuggerModule::copy_code()

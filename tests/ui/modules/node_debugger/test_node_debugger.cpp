@@ -1,6 +1,7 @@
 #include "common/modal_answer.h"
 #include "common/node_tree_json.h"
 #include "common/test_support.h"
+#include "node_debugger_fixture.h"
 #include "network/device_client.h"
 #include "network/node_device_link.h"
 #include "ui/modules/node_debugger/node_canvas.h"
@@ -24,54 +25,13 @@
 
 namespace {
 
-// The screen of the simulator's built-in tree.
-const QByteArray SCREEN = R"({"text":"","type":"android.widget.FrameLayout",
-  "bounds":{"x":0,"y":0,"width":1080,"height":2340},"children":[
-    {"text":"设置","id":"com.example:id/title","type":"android.widget.TextView",
-     "bounds":{"x":40,"y":80,"width":400,"height":100}},
-    {"text":"","desc":"搜索","type":"android.widget.EditText","clickable":true,
-     "bounds":{"x":40,"y":220,"width":1000,"height":120}},
-    {"type":"android.widget.ListView","scrollable":true,
-     "bounds":{"x":0,"y":380,"width":1080,"height":1700},"children":[
-       {"text":"确定","id":"com.example:id/ok","type":"android.widget.Button","clickable":true,
-        "bounds":{"x":40,"y":420,"width":480,"height":160},"children":[
-          {"text":"deep","type":"a.Label","children":[{"text":"deeper","type":"a.Label"}]}]},
-       {"text":"取消","type":"android.widget.Button","clickable":true,
-        "bounds":{"x":560,"y":420,"width":480,"height":160}}]}]})";
-
-NodeTree tree_of(const QByteArray &json)
-{
-    NodeTree tree;
-    QString error;
-    if (!NodeTree::parse(json, &tree, &error))
-        qWarning() << error;
-    return tree;
-}
-
-QImage black_screen()
-{
-    QImage image(1080, 2340, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    return image;
-}
-
-QTreeWidgetItem *item_with_path(QTreeWidget *tree, const QString &path)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if ((*it)->data(0, Qt::UserRole).toString() == path)
-            return *it;
-    }
-    return nullptr;
-}
-
-QPushButton *button(QWidget *parent, const QString &text)
-{
-    for (QPushButton *b : parent->findChildren<QPushButton *>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
+using node_fixture::black_screen;
+using node_fixture::button;
+using node_fixture::item_with_path;
+using node_fixture::on_canvas;
+using node_fixture::SCREEN;
+using node_fixture::shown_page;
+using node_fixture::tree_of;
 
 QStringList property_rows(const QTableWidget *table)
 {
@@ -94,20 +54,13 @@ class TestNodeDebugger : public QObject
     // The canvas at scale 0.5 with the picture at (10, 10).
     void show_screen()
     {
-        m_module = std::make_unique<NodeDebuggerModule>();
-        m_module->resize(1200, 1400);
-        m_module->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_module.get()));
-        canvas()->setFixedSize(560, 1190);
-        QTRY_COMPARE(canvas()->size(), QSize(560, 1190));
+        m_module = shown_page();
+        QVERIFY(m_module);
         m_module->show_screenshot(black_screen());
         m_module->show_tree(tree_of(SCREEN));
         QCOMPARE(canvas()->display_scale(), 0.5);
         QCOMPARE(canvas()->picture_offset(), QPoint(10, 10));
     }
-
-    // The canvas point over a screen point.
-    static QPoint on_canvas(int x, int y) { return QPoint(10 + x / 2, 10 + y / 2); }
 
 private Q_SLOTS:
     void initTestCase() { test_support::isolate(); }
@@ -130,7 +83,7 @@ private Q_SLOTS:
         QStringList templates;
         for (int i = 0; i < module.template_box()->count(); ++i)
             templates << module.template_box()->itemText(i);
-        QCOMPARE(templates, (QStringList{"点击", "查询点击", "等待出现", "滚动查找"}));
+        QCOMPARE(templates, (QStringList{"点击", "查询点击", "等待出现", "滚动查找", "选择器"}));
         for (const char *text : {"点击", "长按", "↑", "↓", "返回", "主页", "最近", "发送", "生成",
                                  "复制", "插入"})
             QVERIFY2(button(&module, QString::fromUtf8(text)), text);
