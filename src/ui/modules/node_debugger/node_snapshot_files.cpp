@@ -1,6 +1,6 @@
 #include "ui/modules/node_debugger/node_snapshot_files.h"
 
-#include "ui/modules/color_picker/image_input_check.h"
+#include "core/image_ops/image_input_check.h"
 
 #include <QBuffer>
 

@@ -109,7 +109,8 @@ class TestFileExplorer : public QObject
         QTreeWidgetItem *node = explorer.project_item(m_project);
         node->setExpanded(true);
         // A loaded folder is watched once it has been drawn; changes before that go unseen.
-        QTest::qWaitFor([&explorer, this] { return explorer.is_watching(m_project); });
+        if (!QTest::qWaitFor([&explorer, this] { return explorer.is_watching(m_project); }))
+            qWarning("the project folder was never watched: changes on disk will go unseen");
         return node;
     }
 
