@@ -1,6 +1,7 @@
 // Precompiled chunks: Lua 5.1 runs bytecode unchecked, so no state of the project loads it, by
 // any of the ways a script or the host has of loading code; source text loads as before.
 
+#include "common/lua_run.h"
 #include "common/test_support.h"
 #include "core/lua/lua_engine.h"
 #include "core/lua/lua_value.h"
@@ -14,15 +15,6 @@ class TestLuaChunks : public QObject
 
     QTemporaryDir m_dir;
 
-    static QVariant eval(lua_State *L, const QByteArray &code)
-    {
-        QVariantList results;
-        QString error;
-        if (!LuaState::run(L, code, "=test", &results, &error))
-            return QStringLiteral("ERROR ") + error;
-        return results.value(0);
-    }
-
     // A state whose globals DIR (a scratch folder, with a binary and a text module in it) and
     // BIN (a precompiled chunk returning 42) are set.
     std::unique_ptr<LuaState> prepared_state()
@@ -32,7 +24,7 @@ class TestLuaChunks : public QObject
         const QByteArray dir = m_dir.path().toUtf8();
         lua_pushlstring(L, dir.constData(), size_t(dir.size()));
         lua_setglobal(L, "DIR");
-        const QVariant prepared = eval(L, R"LUA(
+        const QVariant prepared = lua_run::first_result(L, R"LUA(
 BIN = string.dump(function() return 42 end)
 local function write(name, bytes)
     local f = assert(io.open(DIR .. '/' .. name, 'wb')) f:write(bytes) f:close()
@@ -117,7 +109,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, code);
         auto state = prepared_state();
-        QCOMPARE(eval(state->get(), code), QVariant(qlonglong(42)));
+        QCOMPARE(lua_run::first_result(state->get(), code), QVariant(qlonglong(42)));
     }
 
     // The host's own loading (format files and callbacks through dofile, editor text and

@@ -1,3 +1,4 @@
+#include "common/lua_run.h"
 #include "common/test_support.h"
 #include "core/lua/lua_value.h"
 
@@ -11,22 +12,6 @@
 class TestLuaLimits : public QObject
 {
     Q_OBJECT
-
-private:
-    static QString run_error(lua_State *L, const QByteArray &code)
-    {
-        QString error;
-        return LuaState::run(L, code, "=test", nullptr, &error) ? QString() : error;
-    }
-
-    static QVariant eval(lua_State *L, const QByteArray &code)
-    {
-        QVariantList results;
-        QString error;
-        if (!LuaState::run(L, code, "=test", &results, &error))
-            return QStringLiteral("ERROR ") + error;
-        return results.value(0);
-    }
 
 private Q_SLOTS:
     void initTestCase() { test_support::isolate(); }
@@ -80,7 +65,7 @@ private Q_SLOTS:
             QCOMPARE(lua_gettop(L), top);
         }
         lua_pop(L, 1);
-        QCOMPARE(eval(L, "return 6 * 7"), QVariant(qlonglong(42)));
+        QCOMPARE(lua_run::first_result(L, "return 6 * 7"), QVariant(qlonglong(42)));
     }
 
     void nesting_too_deep_to_push_is_refused()
@@ -121,13 +106,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, code);
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
-        const QString error = run_error(state.get(), code);
+        const QString error = lua_run::error_of(state.get(), code);
         QVERIFY2(!error.isEmpty(), "an endless chunk returned");
         QVERIFY2(error.contains(QStringLiteral("stopped")) ||
                      error.contains(QStringLiteral("stack")),
                  qPrintable(error));
         // The state keeps working and a new call gets a fresh allowance.
-        QCOMPARE(eval(state.get(), "local s = 0 for i = 1, 1000 do s = s + i end return s"),
+        QCOMPARE(lua_run::first_result(state.get(),
+                                       "local s = 0 for i = 1, 1000 do s = s + i end return s"),
                  QVariant(qlonglong(500500)));
     }
 
@@ -144,7 +130,7 @@ private Q_SLOTS:
             stop = true;
         }));
         asker->start();
-        const QString error = run_error(state.get(), code);
+        const QString error = lua_run::error_of(state.get(), code);
         asker->wait();
         QVERIFY2(error.contains(QStringLiteral("script stopped")), qPrintable(error));
     }
@@ -153,9 +139,9 @@ private Q_SLOTS:
     void hook_stays_for_later_calls()
     {
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
-        QVERIFY(run_error(state.get(), "debug.sethook()").isEmpty());
-        QVERIFY(run_error(state.get(), "return debug.gethook()").isEmpty());
-        const QString error = run_error(state.get(), "while true do end");
+        QVERIFY(lua_run::error_of(state.get(), "debug.sethook()").isEmpty());
+        QVERIFY(lua_run::error_of(state.get(), "return debug.gethook()").isEmpty());
+        const QString error = lua_run::error_of(state.get(), "while true do end");
         QVERIFY2(error.contains(QStringLiteral("stopped")), qPrintable(error));
     }
 
@@ -184,8 +170,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, code);
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
-        QVERIFY(!run_error(state.get(), code).isEmpty());
-        QCOMPARE(eval(state.get(), "collectgarbage() return 'alive'"),
+        QVERIFY(!lua_run::error_of(state.get(), code).isEmpty());
+        QCOMPARE(lua_run::first_result(state.get(), "collectgarbage() return 'alive'"),
                  QVariant(QStringLiteral("alive")));
     }
 
@@ -205,13 +191,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, code);
         LuaState state;
-        QVERIFY(!run_error(state.get(), code).isEmpty());
-        QCOMPARE(eval(state.get(), "local t = {3, 1, 2} table.sort(t) return t[1] .. t[3]"),
+        QVERIFY(!lua_run::error_of(state.get(), code).isEmpty());
+        QCOMPARE(lua_run::first_result(state.get(),
+                                       "local t = {3, 1, 2} table.sort(t) return t[1] .. t[3]"),
                  QVariant(QStringLiteral("13")));
         // The library keeps working for Lua functions and frames.
-        QCOMPARE(eval(state.get(), "local a = 1 debug.setlocal(1, 1, 41) local u = 0 "
-                                   "local function g() return u end debug.setupvalue(g, 1, 1) "
-                                   "return a + g()"),
+        QCOMPARE(lua_run::first_result(state.get(),
+                                       "local a = 1 debug.setlocal(1, 1, 41) local u = 0 "
+                                       "local function g() return u end debug.setupvalue(g, 1, 1) "
+                                       "return a + g()"),
                  QVariant(qlonglong(42)));
     }
 
@@ -232,14 +220,16 @@ private Q_SLOTS:
             return r.values;
         });
         lua_setglobal(L, "callback");
-        QCOMPARE(eval(L, "for i = 1, 4 do ask() end local s = 0 for i = 1, 1e5 do s = s + i end "
-                         "return s"),
+        QCOMPARE(lua_run::first_result(
+                     L, "for i = 1, 4 do ask() end local s = 0 for i = 1, 1e5 do s = s + i end "
+                        "return s"),
                  QVariant(qlonglong(5000050000)));
-        QCOMPARE(eval(L, "return callback(function() ask() ask() return 'answered' end)"),
+        QCOMPARE(lua_run::first_result(
+                     L, "return callback(function() ask() ask() return 'answered' end)"),
                  QVariant(QStringLiteral("answered")));
         // Lua code called back from host code still runs on the clock.
         const QString error =
-            run_error(L, "ask() callback(function() ask() while true do end end)");
+            lua_run::error_of(L, "ask() callback(function() ask() while true do end end)");
         QVERIFY2(error.contains(QStringLiteral("stopped")), qPrintable(error));
     }
 
@@ -268,18 +258,20 @@ private Q_SLOTS:
         }
         // The finalizers run inside a later protected call; the state goes on working.
         for (int i = 0; i < 30; ++i)
-            run_error(L, "collectgarbage()");
-        QCOMPARE(eval(L, "return 6 * 7"), QVariant(qlonglong(42)));
+            lua_run::error_of(L, "collectgarbage()");
+        QCOMPARE(lua_run::first_result(L, "return 6 * 7"), QVariant(qlonglong(42)));
     }
 
     void endless_callback_from_host_is_stopped()
     {
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
-        const QVariant fn = eval(state.get(), "return function(n) while true do n = n + 1 end end");
+        const QVariant fn = lua_run::first_result(
+            state.get(), "return function(n) while true do n = n + 1 end end");
         const LuaCallResult r = fn.value<LuaFunctionRef>().call({1});
         QVERIFY(!r.ok);
         QVERIFY2(r.error.contains(QStringLiteral("200 ms")), qPrintable(r.error));
-        QCOMPARE(eval(state.get(), "return 'alive'"), QVariant(QStringLiteral("alive")));
+        QCOMPARE(lua_run::first_result(state.get(), "return 'alive'"),
+                 QVariant(QStringLiteral("alive")));
     }
 
     void runaway_allocation_fails_with_a_memory_error_data()
@@ -297,10 +289,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, code);
         LuaState state(16u * 1024u * 1024u, 0);
         const std::size_t before = state.memory_used();
-        const QString error = run_error(state.get(), code);
+        const QString error = lua_run::error_of(state.get(), code);
         QVERIFY2(error.contains(QStringLiteral("not enough memory")), qPrintable(error));
         QCOMPARE(
-            eval(state.get(), "collectgarbage() collectgarbage() return #string.rep('ab', 1000)"),
+            lua_run::first_result(
+                state.get(), "collectgarbage() collectgarbage() return #string.rep('ab', 1000)"),
             QVariant(qlonglong(2000)));
         QVERIFY2(state.memory_used() < before + 4u * 1024u * 1024u,
                  qPrintable(QString::number(state.memory_used())));
@@ -310,9 +303,10 @@ private Q_SLOTS:
     {
         LuaState state(16u * 1024u * 1024u, 0);
         // Allocations that come and go stay under the cap however many there are.
-        QCOMPARE(eval(state.get(),
-                      "local n = 0 for i = 1, 200 do local s = string.rep('z', 1024 * 1024) "
-                      "n = n + #s end return n"),
+        QCOMPARE(lua_run::first_result(
+                     state.get(),
+                     "local n = 0 for i = 1, 200 do local s = string.rep('z', 1024 * 1024) "
+                     "n = n + #s end return n"),
                  QVariant(qlonglong(200) * 1024 * 1024));
     }
 
@@ -321,12 +315,12 @@ private Q_SLOTS:
         LuaState state(16u * 1024u * 1024u, 0);
         // About 6 MiB stay alive while short-lived strings come and go: only the live part
         // must count against the cap.
-        QCOMPARE(
-            eval(state.get(),
-                 "keep = {} for i = 1, 6 do keep[i] = string.rep(tostring(i), 1024 * 1024) end "
-                 "local n = 0 for i = 1, 20000 do local s = string.rep('q', 4096) .. i "
-                 "n = n + #s end return n > 0"),
-            QVariant(true));
+        QCOMPARE(lua_run::first_result(
+                     state.get(),
+                     "keep = {} for i = 1, 6 do keep[i] = string.rep(tostring(i), 1024 * 1024) end "
+                     "local n = 0 for i = 1, 20000 do local s = string.rep('q', 4096) .. i "
+                     "n = n + #s end return n > 0"),
+                 QVariant(true));
     }
 };
 

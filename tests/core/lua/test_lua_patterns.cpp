@@ -1,6 +1,7 @@
 // The pattern functions every state of the project gets (find, match, gmatch, gsub): the same
 // results and errors as Lua 5.1's own on a generated corpus, and a stop that reaches them.
 
+#include "common/lua_run.h"
 #include "common/test_support.h"
 #include "core/lua/lua_value.h"
 
@@ -195,21 +196,6 @@ class TestLuaPatterns : public QObject
     lua_State *m_standard = nullptr;
     std::unique_ptr<LuaState> m_guarded;
 
-    static QString run_error(lua_State *L, const QByteArray &code)
-    {
-        QString error;
-        return LuaState::run(L, code, "=test", nullptr, &error) ? QString() : error;
-    }
-
-    static QVariant eval(lua_State *L, const QByteArray &code)
-    {
-        QVariantList results;
-        QString error;
-        if (!LuaState::run(L, code, "=test", &results, &error))
-            return QStringLiteral("ERROR ") + error;
-        return results.value(0);
-    }
-
     void compare(const Case &c)
     {
         const QByteArray expected = run_probe(m_standard, c, false);
@@ -256,8 +242,9 @@ private Q_SLOTS:
             lua_pop(m_standard, 2);
         }
         // Strings reach them through their metatable, and the old name gfind goes on working.
-        QCOMPARE(eval(L, "return ('x').find == string.find and string.gfind ~= nil"),
-                 QVariant(true));
+        QCOMPARE(
+            lua_run::first_result(L, "return ('x').find == string.find and string.gfind ~= nil"),
+            QVariant(true));
     }
 
     // Chosen cases: each of the pattern language's corners and each error message.
@@ -375,9 +362,10 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, code);
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 200);
-        const QString error = run_error(state.get(), code);
+        const QString error = lua_run::error_of(state.get(), code);
         QVERIFY2(error.contains(QStringLiteral("ran longer than 200 ms")), qPrintable(error));
-        QCOMPARE(eval(state.get(), "return (string.find('abc', 'b'))"), QVariant(qlonglong(2)));
+        QCOMPARE(lua_run::first_result(state.get(), "return (string.find('abc', 'b'))"),
+                 QVariant(qlonglong(2)));
     }
 
     // A state without a clock (a device script) ends a match when its owner asks.
@@ -392,7 +380,7 @@ private Q_SLOTS:
         }));
         asker->start();
         const QString error =
-            run_error(state.get(), "string.find(string.rep('a', 30000), '.-.-.-.-.-.-b')");
+            lua_run::error_of(state.get(), "string.find(string.rep('a', 30000), '.-.-.-.-.-.-b')");
         asker->wait();
         QVERIFY2(error.contains(QStringLiteral("script stopped")), qPrintable(error));
     }
@@ -402,12 +390,12 @@ private Q_SLOTS:
     void a_long_pattern_is_an_error_not_a_crash()
     {
         LuaState state;
-        const QString error = run_error(
+        const QString error = lua_run::error_of(
             state.get(), "string.find(string.rep('a', 100000), string.rep('a?', 100000))");
         QVERIFY2(error.contains(QStringLiteral("pattern too complex")), qPrintable(error));
         // Long patterns of plain items still match.
-        QCOMPARE(eval(state.get(), "return (string.find(string.rep('ab', 50000), "
-                                   "'^' .. string.rep('ab', 50000) .. '$'))"),
+        QCOMPARE(lua_run::first_result(state.get(), "return (string.find(string.rep('ab', 50000), "
+                                                    "'^' .. string.rep('ab', 50000) .. '$'))"),
                  QVariant(qlonglong(1)));
     }
 
@@ -415,10 +403,11 @@ private Q_SLOTS:
     void plain_search_of_a_long_needle()
     {
         LuaState state(LuaState::DEFAULT_MEMORY_LIMIT, 0);
-        QCOMPARE(eval(state.get(), "local hay = string.rep('a', 4000000) "
-                                   "return string.find(hay, string.rep('a', 200000) .. 'b', 1, "
-                                   "true) == nil and select(2, string.find(hay .. 'b', "
-                                   "string.rep('a', 200000) .. 'b', 1, true))"),
+        QCOMPARE(lua_run::first_result(state.get(),
+                                       "local hay = string.rep('a', 4000000) "
+                                       "return string.find(hay, string.rep('a', 200000) .. 'b', 1, "
+                                       "true) == nil and select(2, string.find(hay .. 'b', "
+                                       "string.rep('a', 200000) .. 'b', 1, true))"),
                  QVariant(qlonglong(4000001)));
     }
 };
