@@ -34,6 +34,7 @@ ldflags=$(cd "$src" && dpkg-buildflags --get LDFLAGS)
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
     -DQRV_BUILD_TESTS=OFF -DQRV_BUILD_BENCH=OFF "$@" >/dev/null
 cmake --build "$build" -j"$jobs"
 
